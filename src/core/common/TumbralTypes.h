@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A key of the system (table "keys"). Numbers and descriptions are UTF-8.
+struct RKey
+{
+    uint64_t key_id = 0;
+    std::string key_number;
+    std::string key_description;
+    std::string key_profile;
+    std::string key_cuts;
+    uint64_t hardware_id = 0; // not used by keys
+    int32_t key_order = 0;
+    bool changed = false; // order or content still to be written
+    int64_t key_version = 0;
+};
+
+// A lock (cylinder position) of the system (table "locks").
+struct RLock
+{
+    uint64_t lock_id = 0;
+    std::string lock_number;
+    std::string lock_description;
+    std::string lock_profile;
+    std::string lock_pinning;
+    uint64_t hardware_id = 0; // 0: the project's default hardware (NULL in the file)
+    int32_t lock_order = 0;
+    bool changed = false;
+    int64_t lock_version = 0;
+};
+
+// The key opens the lock (table "key_lock").
+struct RKeyLock
+{
+    uint64_t key_id = 0;
+    uint64_t lock_id = 0;
+    int64_t key_lock_version = 0;
+};
+
+using PKey = RKey*;
+using PLock = RLock*;
+using PKeyLock = RKeyLock*;
+using AKeys = std::vector<RKey>;
+using ALocks = std::vector<RLock>;
+using AKeyLocks = std::vector<RKeyLock>;
+
+// An item of the project's hardware catalogue (table "hardware").
+struct RHardware
+{
+    uint64_t hardware_id = 0;
+    std::string part_number;
+    std::string part_description;
+};
+
+using PHardware = RHardware*;
+
+// A named settings text for one system type.
+struct RPreset
+{
+    int64_t Id = 0;
+    std::string Identifier; // the "preset_class" column
+    std::string Name;
+    std::string Data;
+};
+
+using APresets = std::vector<RPreset>;
+
+struct RNameValue
+{
+    std::string name;
+    std::string value;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <deque>
+#include <string>
+
+// Message boxes as the core asks for them.
+class TPrompts
+{
+public:
+    virtual ~TPrompts() = default;
+
+    virtual void Information(const std::string& title, const std::string& text) = 0;
+    virtual void Warning(const std::string& title, const std::string& text) = 0;
+    virtual void Error(const std::string& title, const std::string& text) = 0;
+    // Yes/No question; true for Yes.
+    virtual bool Question(const std::string& title, const std::string& text) = 0;
+    // Asks for a line of text; false when cancelled.
+    virtual bool InputText(const std::string& title, const std::string& prompt, std::string& value) = 0;
+};
+
+// Answers from a script; records what was shown. Used by tests and the command-line tool.
+class TScriptedPrompts : public TPrompts
+{
+public:
+    struct TShown
+    {
+        std::string kind, title, text;
+    };
+
+    std::deque<bool> answers;       // Question answers; No when empty
+    std::deque<std::string> inputs; // InputText answers; cancel when empty
+    std::deque<TShown> shown;
+
+    void Information(const std::string& title, const std::string& text) override
+    {
+        shown.push_back({"information", title, text});
+    }
+
+    void Warning(const std::string& title, const std::string& text) override
+    {
+        shown.push_back({"warning", title, text});
+    }
+
+    void Error(const std::string& title, const std::string& text) override
+    {
+        shown.push_back({"error", title, text});
+    }
+
+    bool Question(const std::string& title, const std::string& text) override
+    {
+        shown.push_back({"question", title, text});
+        if (answers.empty())
+            return false;
+        bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+
+    bool InputText(const std::string& title, const std::string& prompt, std::string& value) override
+    {
+        shown.push_back({"input", title, prompt});
+        if (inputs.empty())
+            return false;
+        value = inputs.front();
+        inputs.pop_front();
+        return true;
+    }
+};
+
+// The process-wide prompts seam; never null.
+TPrompts& GlobalPrompts();
+void SetGlobalPrompts(TPrompts* prompts);

@@ -1,0 +1,5 @@
+#pragma once
+
+// Fills the registries of the keying engine (system type classes, presets, numbering schemes,
+// wizards) in their fixed order. Safe to call more than once.
+void RegisterBuiltIns();

@@ -1,0 +1,130 @@
+#include "storage/uMinScript.h"
+
+#include "storage/uMinDatabase.h"
+
+namespace {
+
+std::string Normalised(const std::string& text)
+{
+    std::string s;
+    s.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 4, "\r\n\r\n") == 0) {
+            s += "\n\n";
+            i += 3;
+        } else if (text.compare(i, 2, "\r\r") == 0) {
+            s += "\n\n";
+            i += 1;
+        } else {
+            s += text[i];
+        }
+    }
+    return s;
+}
+
+bool HasStatement(const std::string& piece)
+{
+    size_t pos = 0;
+    while (pos < piece.size()) {
+        size_t end = piece.find('\n', pos);
+        if (end == std::string::npos)
+            end = piece.size();
+        std::string line = piece.substr(pos, end - pos);
+        size_t b = line.find_first_not_of(" \t\r");
+        if (b != std::string::npos && line.compare(b, 2, "--") != 0)
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> SplitScriptStatements(const std::string& text)
+{
+    std::string s = Normalised(text);
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos <= s.size()) {
+        size_t cut = s.find("\n\n", pos);
+        std::string piece = s.substr(pos, cut == std::string::npos ? std::string::npos : cut - pos);
+        if (HasStatement(piece))
+            out.push_back(piece);
+        if (cut == std::string::npos)
+            break;
+        pos = cut + 2;
+    }
+    return out;
+}
+
+void RunCreationScript(TMinDatabase& db, const std::string& script)
+{
+    auto q = db.CreateQuery();
+    for (const auto& statement : SplitScriptStatements(script)) {
+        try {
+            q->SetSQL(statement);
+            q->Execute();
+        } catch (const std::exception& e) {
+            throw EMinDatabaseError(std::string(e.what()) + "\r\n" + statement);
+        }
+    }
+    q->Close();
+}
+
+std::vector<TScriptSection> SplitUpgradeScript(const std::string& script)
+{
+    static const std::string kMark = "--Version ";
+    std::vector<TScriptSection> sections;
+    size_t pos = script.find(kMark);
+    while (pos != std::string::npos) {
+        size_t start = pos + kMark.size();
+        size_t next = script.find(kMark, start);
+        std::string body =
+            script.substr(start, next == std::string::npos ? std::string::npos : next - start);
+        TScriptSection section;
+        // The number: digits among the first 10 characters, up to CR or LF.
+        std::string digits;
+        size_t i = 0;
+        for (; i < body.size() && i < 10; ++i) {
+            char c = body[i];
+            if (c == '\r' || c == '\n')
+                break;
+            if (c >= '0' && c <= '9')
+                digits += c;
+        }
+        if (!digits.empty() && digits.size() <= 9)
+            section.version = std::stoi(digits);
+        section.statements = SplitScriptStatements(body.substr(i));
+        sections.push_back(std::move(section));
+        pos = next;
+    }
+    return sections;
+}
+
+int RunUpgradeScript(TMinDatabase& db,
+                     const std::string& script,
+                     const std::string& versionRow,
+                     int currentVersion,
+                     int maxVersion,
+                     const std::function<void(int)>& onApplied)
+{
+    auto q = db.CreateQuery();
+    for (const auto& section : SplitUpgradeScript(script)) {
+        if (section.version < 0 || section.version <= currentVersion || section.version > maxVersion)
+            continue;
+        for (const auto& statement : section.statements) {
+            q->SetSQL(statement);
+            q->Execute();
+        }
+        // The row name is ours, never the user's; the number is written as a quoted decimal.
+        q->SetSQL("update info set info_value = '" + std::to_string(section.version) +
+                  "' where info_name = '" + versionRow + "'");
+        q->Execute();
+        q->GetTransaction()->Commit();
+        currentVersion = section.version;
+        if (onApplied)
+            onApplied(section.version);
+    }
+    q->Close();
+    return currentVersion;
+}

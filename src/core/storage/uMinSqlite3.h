@@ -1,0 +1,96 @@
+#pragma once
+
+#include "storage/uMinDatabase.h"
+
+#include <sqlite3.h>
+
+// SQLite error text of a connection: "(" + code + ")" + message; empty when the code is 0.
+std::string Sqlite3ErrorText(sqlite3* db);
+
+class TMinDatabase_Sqlite3 : public TMinDatabase
+{
+public:
+    // With a connection, the new object takes that connection over.
+    explicit TMinDatabase_Sqlite3(sqlite3* existing = nullptr);
+    ~TMinDatabase_Sqlite3() override;
+
+    std::unique_ptr<TMinTransaction> CreateTransaction() override;
+    std::unique_ptr<TMinQuery> CreateQuery() override;
+    bool IsConnected() const override { return m_handle != nullptr; }
+    void Open() override;
+    void Close() override;
+    void CreateDatabase() override;
+    void DeleteDatabase() override;
+    void CopyDatabaseTo(const std::string& destination) override;
+    void CopyDatabaseFrom(const std::string& source) override;
+
+    // A new connection holding a copy of this database (":memory:" or a file path).
+    sqlite3* CopyTo(const std::string& destination);
+
+    sqlite3* Handle() const { return m_handle; }
+
+    // Row id of the last row inserted on this connection (0 when none).
+    int64_t LastInsertRowId() const { return m_handle ? sqlite3_last_insert_rowid(m_handle) : 0; }
+
+    bool AutoTransaction = true;
+
+    // Raises "[" + context + "]" + the connection's error text; when SQLite reported a failure
+    // but the connection holds no error code, the text of the failing return code is used.
+    void RaiseError(const std::string& context, int rc = SQLITE_ERROR) const;
+
+private:
+    void OpenConnection(const std::string& context);
+    sqlite3* m_handle = nullptr;
+};
+
+class TMinTransaction_Sqlite3 : public TMinTransaction
+{
+public:
+    explicit TMinTransaction_Sqlite3(TMinDatabase_Sqlite3* database);
+    ~TMinTransaction_Sqlite3() override;
+
+    bool InTransaction() const override { return m_inTransaction; }
+    // Inside an open transaction this does nothing: the open work stays in it.
+    void StartTransaction() override;
+    // Rolls the savepoint back and ends it.
+    void Rollback() override;
+    void Commit() override;
+
+protected:
+    void Detach() override;
+
+private:
+    void QuickSql(const std::string& sql);
+    std::string m_name;
+    bool m_inTransaction = false;
+};
+
+class TMinQuery_Sqlite3 : public TMinQuery
+{
+public:
+    explicit TMinQuery_Sqlite3(TMinDatabase_Sqlite3* database);
+    ~TMinQuery_Sqlite3() override;
+
+    bool IsActive() const override { return m_active; }
+    bool IsPrepared() const override { return m_stmt != nullptr || m_preparedEmpty; }
+    void Prepare() override;
+    void Execute() override;
+    void Open() override;
+    void Close() override;
+    bool Next() override;
+
+protected:
+    void Detach() override;
+
+private:
+    TMinDatabase_Sqlite3* Db() const;
+    void BindParams();
+    void ReadRow();
+    void Finalize();
+    [[noreturn]] void Fail(const std::string& context, int rc);
+
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_preparedEmpty = false; // the text held no statement
+    bool m_firstRowPending = false;
+    bool m_active = false;
+};

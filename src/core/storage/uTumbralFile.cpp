@@ -1,0 +1,552 @@
+#include "storage/uTumbralFile.h"
+
+#include "common/uPlatform.h"
+#include "common/uProgress.h"
+#include "common/uResources.h"
+#include "common/uTumbralException.h"
+#include "engine/uSystemType.h"
+#include "shell/TumbralTranslate.h"
+#include "storage/uMinScript.h"
+#include "storage/uMinSqlite3.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+const char* const kMemory = ":memory:";
+// Files newer than this program refuse to open.
+const char* const kAppVersion = "2023";
+
+bool ParseInt(const std::string& s, int64_t& v)
+{
+    if (s.empty())
+        return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// A fresh GUID as four 32-bit words, each in base 36 with its least significant digit first.
+std::string NewProjectUUID()
+{
+    static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::array<uint32_t, 4> words{};
+    std::random_device rd;
+    for (auto& w : words)
+        w = rd();
+    // Version 4, variant 1, as any random GUID carries.
+    words[1] = (words[1] & 0x0FFFFFFFu) | 0x40000000u;
+    words[2] = (words[2] & 0xFFFFFF3Fu) | 0x00000080u;
+    std::string out;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i)
+            out += '-';
+        uint32_t w = words[i];
+        while (w) {
+            out += kDigits[w % 36];
+            w /= 36;
+        }
+    }
+    return out;
+}
+
+std::string FailedToSaveAs(const std::string& name, const std::string& cause)
+{
+    std::string msg = "[TTumbralFile.SaveAS] " + TumbralFormat(Translate("FailedToSaveAs"), {name});
+    if (!cause.empty())
+        msg += "\r\n" + cause;
+    return msg;
+}
+
+void SyncDirectory(const std::string& dir)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+} // namespace
+
+TTumbralFile::TTumbralFile() : m_database(std::make_unique<TMinDatabase_Sqlite3>()) {}
+
+TTumbralFile::~TTumbralFile()
+{
+    OnNotify = nullptr;
+    if (m_systemType && m_database->IsConnected()) {
+        try {
+            FlushPendingSaves();
+            m_systemType->SaveSettings();
+        } catch (...) {
+            // Nothing can be reported from here; the project is going away.
+        }
+    }
+    m_systemType.reset();
+    m_database.reset();
+    Unlock();
+}
+
+bool TTumbralFile::IsOpen() const
+{
+    return m_database && m_database->IsConnected() && m_loaded;
+}
+
+bool TTumbralFile::HasRealFile() const
+{
+    return !m_fileName.empty() && m_fileName != kMemory;
+}
+
+void TTumbralFile::CheckOpen()
+{
+    if (!m_database->IsConnected())
+        throw TTumbralException("FileNotOpen", {m_database->FileName()});
+}
+
+void TTumbralFile::SetModified()
+{
+    m_modified = true;
+    if (OnModified)
+        OnModified(this);
+}
+
+bool TTumbralFile::Modified()
+{
+    FlushPendingSaves();
+    return m_modified;
+}
+
+void TTumbralFile::SetProgress(int percent)
+{
+    if (OnProgress)
+        OnProgress(this, percent);
+    GlobalProgress().SetPercent(percent);
+}
+
+void TTumbralFile::Notify(const std::string& event)
+{
+    if (OnNotify)
+        OnNotify(this, event);
+}
+
+void TTumbralFile::ExecWrite(const std::string& sql)
+{
+    auto q = m_database->CreateQuery();
+    q->SetSQL(sql);
+    q->Execute();
+    q->Close();
+    Commit();
+}
+
+void TTumbralFile::Commit()
+{
+    if (m_bulkDepth == 0)
+        m_database->Commit();
+}
+
+void TTumbralFile::BeginBulk()
+{
+    CheckOpen();
+    if (m_bulkDepth++ == 0) {
+        m_database->Commit();
+        m_database->GetDefaultTransaction()->StartTransaction();
+    }
+}
+
+void TTumbralFile::EndBulk(bool commit)
+{
+    if (m_bulkDepth == 0)
+        return;
+    if (--m_bulkDepth > 0)
+        return;
+    auto* t = m_database->GetDefaultTransaction();
+    if (commit)
+        t->Commit();
+    else
+        t->Rollback();
+}
+
+void TTumbralFile::AddPendingSaver(const void* owner, std::function<void()> flush)
+{
+    RemovePendingSaver(owner);
+    m_pendingSavers.emplace_back(owner, std::move(flush));
+}
+
+void TTumbralFile::RemovePendingSaver(const void* owner)
+{
+    m_pendingSavers.erase(std::remove_if(m_pendingSavers.begin(),
+                                         m_pendingSavers.end(),
+                                         [owner](const auto& p) { return p.first == owner; }),
+                          m_pendingSavers.end());
+}
+
+void TTumbralFile::FlushPendingSaves()
+{
+    if (!m_database->IsConnected())
+        return;
+    auto savers = m_pendingSavers;
+    for (auto& s : savers)
+        if (s.second)
+            s.second();
+}
+
+void TTumbralFile::Lock(const std::string& name)
+{
+    Unlock();
+    if (name == kMemory)
+        return;
+    int fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        throw TTumbralException("ERROR_FileLocked", {name});
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        throw TTumbralException("ERROR_FileLocked", {name});
+    }
+    m_lockHandle = fd;
+}
+
+void TTumbralFile::Unlock()
+{
+    if (m_lockHandle >= 0) {
+        close(m_lockHandle);
+        m_lockHandle = -1;
+    }
+}
+
+void TTumbralFile::ClearTables()
+{
+    m_loaded = false;
+    m_keys.clear();
+    m_locks.clear();
+    m_keyLocks.clear();
+    m_hardware.clear();
+    m_keysById.clear();
+    m_keysByNumber.clear();
+    m_keysByOrder.clear();
+    m_locksById.clear();
+    m_locksByNumber.clear();
+    m_locksByOrder.clear();
+    m_keyLocksByKey.clear();
+    m_keyLocksByLock.clear();
+    m_hardwareById.clear();
+    m_hardwareByPart.clear();
+    m_defaultHardwareId = 0;
+    m_batchMode = false;
+    m_currentRelease = 0;
+}
+
+void TTumbralFile::Close()
+{
+    Notify("Close");
+    m_pendingSavers.clear();
+    // Dropping the system type saves its settings while the database is still there.
+    SetSystemType(nullptr);
+    m_bulkDepth = 0;
+    if (m_database->IsConnected())
+        m_database->Close();
+    Unlock();
+    ClearTables();
+    m_fileName.clear();
+    m_modified = false;
+}
+
+void TTumbralFile::OpenFile(const std::string& name)
+{
+    Close();
+    try {
+        Lock(name);
+        Unlock();
+        {
+            TMinDatabase_Sqlite3 source;
+            source.AutoTransaction = false;
+            source.SetFileName(name);
+            source.Open();
+            sqlite3* memory = source.CopyTo(kMemory);
+            if (!memory)
+                throw EMinDatabaseError("[TTumbralFile.OpenFile] Failed to load into memory");
+            m_database = std::make_unique<TMinDatabase_Sqlite3>(memory);
+            m_database->SetFileName(kMemory);
+        }
+        m_fileName = name;
+        Lock(name);
+
+        std::string minApp = GetInfo("MinAppVersion");
+        if (minApp > kAppVersion)
+            throw TTumbralException("ERROR_MinAppVersion", {minApp});
+
+        int64_t version = 0;
+        if (ParseInt(GetInfo("FileVersion"), version) && version >= INT_MIN && version <= INT_MAX) {
+            RunUpgradeScript(*m_database,
+                             ExpandResource("project_upgrade.sql"),
+                             "FileVersion",
+                             static_cast<int>(version),
+                             INT_MAX,
+                             [this](int) { SetModified(); });
+        }
+        LoadFile();
+        m_modified = false;
+    } catch (...) {
+        // Leave nothing half-open: no tables, no database, no lock, no name.
+        m_pendingSavers.clear();
+        m_systemType.reset();
+        m_bulkDepth = 0;
+        m_database = std::make_unique<TMinDatabase_Sqlite3>();
+        Unlock();
+        ClearTables();
+        m_fileName.clear();
+        m_modified = false;
+        throw;
+    }
+}
+
+void TTumbralFile::NewFile(const std::string& name)
+{
+    Close();
+    m_currentRelease = 0;
+    m_database = std::make_unique<TMinDatabase_Sqlite3>();
+    m_database->SetFileName(name);
+    m_database->CreateDatabase();
+    RunCreationScript(*m_database, ExpandResource("project_create.sql"));
+    m_database->Commit();
+    SetModified();
+    m_fileName = m_database->FileName();
+    m_loaded = true;
+    SetInfo("UUID", NewProjectUUID());
+    SelectSystemType("Inline_Generic");
+    Notify("Open");
+}
+
+void TTumbralFile::LoadFile()
+{
+    std::string stored = GetInfo("SystemType");
+    if (!stored.empty() && FindSystemTypeClass(stored))
+        SelectSystemType(stored);
+    if (!m_systemType && stored.empty() && FindSystemTypeClass("Inline_Generic"))
+        SelectSystemType("Inline_Generic");
+    if (!m_systemType || (!stored.empty() && m_systemType->Identifier() != stored))
+        throw TTumbralException("ERROR_UnknownSystemType", {stored});
+    m_systemType->LoadSettings();
+
+    LoadHardware();
+    LoadData();
+    m_loaded = true;
+    m_systemType->UpdateControlsEnabled();
+
+    m_systemType->RecalculateAllPinnings();
+    Notify("Open");
+}
+
+void TTumbralFile::WriteDatabaseTo(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Write beside the real file when the name is a symbolic link, so the link stays.
+    fs::path target = fs::path(name);
+    if (fs::is_symlink(target, ec))
+        target = fs::canonical(target, ec);
+    fs::path dir = target.parent_path();
+    if (dir.empty())
+        dir = ".";
+    std::string tmpl = (dir / ("." + target.filename().string() + ".saving-XXXXXX")).string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = mkstemp(buf.data());
+    if (fd < 0)
+        throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
+    std::string tmp(buf.data());
+    close(fd);
+    auto removeTemp = [&]() {
+        std::remove(tmp.c_str());
+        std::remove((tmp + "-journal").c_str());
+    };
+    try {
+        sqlite3* copy = m_database->CopyTo(tmp);
+        if (!copy)
+            throw EMinDatabaseError(FailedToSaveAs(name, {}));
+        sqlite3_close_v2(copy);
+        // Keep the permissions of the file being replaced; new files get the usual ones.
+        struct stat st {};
+        mode_t mode;
+        if (stat(target.c_str(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        int wfd = open(tmp.c_str(), O_RDWR | O_CLOEXEC);
+        if (wfd < 0)
+            throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
+        fchmod(wfd, mode);
+        int syncResult = fsync(wfd);
+        close(wfd);
+        if (syncResult != 0)
+            throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
+        if (std::rename(tmp.c_str(), target.c_str()) != 0)
+            throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
+        SyncDirectory(dir.string());
+    } catch (const EMinDatabaseError& e) {
+        removeTemp();
+        std::string what = e.what();
+        if (what.rfind("[TTumbralFile.SaveAS]", 0) == 0)
+            throw;
+        throw EMinDatabaseError(FailedToSaveAs(name, what));
+    } catch (...) {
+        removeTemp();
+        throw;
+    }
+}
+
+void TTumbralFile::SaveAS(const std::string& name)
+{
+    if (name == m_fileName && name != kMemory)
+        return;
+    CheckOpen();
+    FlushPendingSaves();
+    m_database->Commit();
+    if (name == kMemory) {
+        sqlite3* copy = m_database->CopyTo(kMemory);
+        if (!copy)
+            throw EMinDatabaseError(FailedToSaveAs(name, {}));
+        auto db = std::make_unique<TMinDatabase_Sqlite3>(copy);
+        db->SetFileName(kMemory);
+        m_database = std::move(db);
+        Unlock();
+        m_fileName = name;
+        m_modified = false;
+        return;
+    }
+    // Never overwrite a file that another running instance holds.
+    int probe = -1;
+    if (FileExists(name)) {
+        probe = open(name.c_str(), O_RDWR | O_CLOEXEC);
+        if (probe < 0 || flock(probe, LOCK_EX | LOCK_NB) != 0) {
+            if (probe >= 0)
+                close(probe);
+            throw TTumbralException("ERROR_FileLocked", {name});
+        }
+    }
+    try {
+        WriteDatabaseTo(name);
+    } catch (...) {
+        if (probe >= 0)
+            close(probe);
+        throw;
+    }
+    if (probe >= 0)
+        close(probe);
+    Unlock();
+    m_fileName = name;
+    m_modified = false;
+    Lock(name);
+}
+
+void TTumbralFile::Save()
+{
+    CheckOpen();
+    if (!HasRealFile())
+        throw EMinDatabaseError("[TTumbralFile.Save] The project has no file yet");
+    FlushPendingSaves();
+    m_database->Commit();
+    WriteDatabaseTo(m_fileName);
+    m_modified = false;
+    // The file was replaced: lock the new one.
+    Lock(m_fileName);
+}
+
+std::string TTumbralFile::GetInfo(const std::string& name)
+{
+    CheckOpen();
+    auto q = m_database->CreateQuery();
+    q->SetSQL("select info_value from info where info_name = ?");
+    q->Prepare();
+    q->GetParam(0).SetAsUTF8String(name);
+    q->Open();
+    std::string value = q->Next() ? q->GetField(0).AsUTF8String() : std::string();
+    q->Close();
+    return value;
+}
+
+void TTumbralFile::SetInfo(const std::string& name, const std::string& value)
+{
+    // A stored identifier no class has would make the file unopenable: refuse it first.
+    if (name == "SystemType" && !value.empty() && !FindSystemTypeClass(value))
+        throw EMinDatabaseError("Invalid System Identifier \"" + value + "\"");
+    CheckOpen();
+    if (GetInfo(name) == value)
+        return;
+    auto q = m_database->CreateQuery();
+    if (value.empty()) {
+        q->SetSQL("delete from info where info_name = :info_name");
+        q->Prepare();
+        q->GetParamByName("info_name").SetAsUTF8String(name);
+    } else {
+        q->SetSQL("replace into info(info_name,info_value) values(:info_name,:info_value)");
+        q->Prepare();
+        q->GetParamByName("info_name").SetAsUTF8String(name);
+        q->GetParamByName("info_value").SetAsUTF8String(value);
+    }
+    q->Execute();
+    q->Close();
+    Commit();
+    SetModified();
+    if (name == "SystemType")
+        SelectSystemType(value);
+}
+
+std::vector<RNameValue> TTumbralFile::GetAllInfo()
+{
+    CheckOpen();
+    std::vector<RNameValue> rows;
+    auto q = m_database->CreateQuery();
+    q->SetSQL("select info_name, info_value from info order by 1");
+    q->Open();
+    while (q->Next())
+        rows.push_back({q->GetField(0).AsUTF8String(), q->GetField(1).AsUTF8String()});
+    q->Close();
+    return rows;
+}
+
+void TTumbralFile::SetSystemType(std::unique_ptr<TSystemType> systemType)
+{
+    if (systemType.get() == m_systemType.get())
+        return;
+    if (m_systemType) {
+        // Destructors never write: the type's settings are saved here, before it goes.
+        if (m_database->IsConnected()) {
+            FlushPendingSaves();
+            m_systemType->SaveSettings();
+        }
+        RemovePendingSaver(m_systemType.get());
+        m_systemType.reset();
+    }
+    m_systemType = std::move(systemType);
+    if (m_systemType && m_database->IsConnected())
+        SetInfo("SystemType", m_systemType->Identifier());
+}
+
+void TTumbralFile::SelectSystemType(const std::string& identifier)
+{
+    if (m_systemType && m_systemType->Identifier() == identifier)
+        return;
+    const TSystemTypeClass* cls = FindSystemTypeClass(identifier);
+    if (!cls) {
+        if (!identifier.empty())
+            throw EMinDatabaseError("Invalid System Identifier \"" + identifier + "\"");
+        SetSystemType(nullptr);
+        return;
+    }
+    SetSystemType(cls->Create(*this));
+}

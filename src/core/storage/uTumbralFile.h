@@ -1,0 +1,229 @@
+#pragma once
+
+#include "common/TumbralTypes.h"
+#include "common/uClock.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TMinDatabase_Sqlite3;
+class TMinQuery;
+class TSystemType;
+
+// The open project: its in-memory SQLite copy, the in-memory tables with their indexes, the
+// system type, the lock on the file and the modified flag.
+class TTumbralFile
+{
+public:
+    using TTumbralFileProgressEvent = std::function<void(TTumbralFile* sender, int percent)>;
+    using TNotifyEvent = std::function<void(TTumbralFile* sender)>;
+    using TObserverSink = std::function<void(TTumbralFile* file, const std::string& event)>;
+
+    TTumbralFile();
+    TTumbralFile(const TTumbralFile&) = delete;
+    TTumbralFile& operator=(const TTumbralFile&) = delete;
+    ~TTumbralFile();
+
+    // --- the file ---
+    void OpenFile(const std::string& name);
+    void NewFile(const std::string& name = ":memory:");
+    void SaveAS(const std::string& name);
+    void Save();
+    void Close();
+    void LoadFile();
+
+    bool IsOpen() const;
+
+    const std::string& FileName() const { return m_fileName; }
+
+    // Flushes pending debounced saves first, so edits of the last second count.
+    bool Modified();
+    void SetModified();
+
+    // True when the project has a real file (not empty and not ":memory:").
+    bool HasRealFile() const;
+
+    std::string GetInfo(const std::string& name);
+    void SetInfo(const std::string& name, const std::string& value);
+    std::vector<RNameValue> GetAllInfo();
+
+    void CheckOpen();
+    void SetProgress(int percent);
+
+    TMinDatabase_Sqlite3& Database() { return *m_database; }
+
+    // Commits the default transaction, unless a bulk build holds it open.
+    void Commit();
+    // A bulk build (a wizard) runs in one transaction: commits inside it are deferred until
+    // EndBulk, which commits or rolls back the whole of it.
+    void BeginBulk();
+    void EndBulk(bool commit);
+
+    bool InBulk() const { return m_bulkDepth > 0; }
+
+    // Debounced savers (settings panels, the General page) register here so that their pending
+    // work is written before anything reads Modified or writes the file.
+    void AddPendingSaver(const void* owner, std::function<void()> flush);
+    void RemovePendingSaver(const void* owner);
+    void FlushPendingSaves();
+
+    // --- system type ---
+    TSystemType* GetSystemType() const { return m_systemType.get(); }
+
+    void SetSystemType(std::unique_ptr<TSystemType> systemType);
+    void SelectSystemType(const std::string& identifier);
+
+    // --- releases ---
+    int32_t CurrentRelease() const { return m_currentRelease; }
+
+    void SetCurrentRelease(int32_t release) { m_currentRelease = release; }
+
+    // --- keys, locks and links ---
+    void LoadData();
+    void LoadKeyLocks();
+
+    PKey FindKey(uint64_t id) const;
+    PLock FindLock(uint64_t id) const;
+    PKey FindKeyByNumber(const std::string& number) const;
+    PLock FindLockByNumber(const std::string& number) const;
+    PKey KeyByOrder(int index) const;
+    PLock LockByOrder(int index) const;
+    bool IsKeyLock(uint64_t keyId, uint64_t lockId) const;
+    int KeyIndex(const RKey* key) const;
+    int LockIndex(const RLock* lock) const;
+
+    int KeyCount() const { return static_cast<int>(m_keys.size()); }
+
+    int LockCount() const { return static_cast<int>(m_locks.size()); }
+
+    int KeyLockCount() const { return static_cast<int>(m_keyLocks.size()); }
+
+    // Records in storage order (the arrays), by position.
+    PKey KeyAt(int index) const { return m_keys[index].get(); }
+
+    PLock LockAt(int index) const { return m_locks[index].get(); }
+
+    // Indexes: keys/locks by id (ascending), by order (ascending); links by (key, lock) and by lock.
+    const std::vector<PKey>& KeysById() const { return m_keysById; }
+
+    const std::vector<PKey>& KeysByOrder() const { return m_keysByOrder; }
+
+    const std::vector<PLock>& LocksById() const { return m_locksById; }
+
+    const std::vector<PLock>& LocksByOrder() const { return m_locksByOrder; }
+
+    const std::vector<PKeyLock>& KeyLocksByKey() const { return m_keyLocksByKey; }
+
+    const std::vector<PKeyLock>& KeyLocksByLock() const { return m_keyLocksByLock; }
+
+    // Position of the first link of a key in KeyLocksByKey (or of a lock in KeyLocksByLock),
+    // or -1 when it has none.
+    int FirstKeyLockOfKey(uint64_t keyId) const;
+    int FirstKeyLockOfLock(uint64_t lockId) const;
+
+    PKey InsertKey(const RKey& key);
+    PKey InsertKeys(int position, const std::vector<std::string>& numbers);
+    void UpdateKey(RKey& key);
+    void DeleteKey(PKey key);
+    void MoveKey(int from, int to);
+    void RenumberKeyOrders();
+    void SaveDirtyKeys();
+
+    PLock InsertLock(const RLock& lock);
+    PLock InsertLocks(int position, const std::vector<std::string>& numbers);
+    void UpdateLock(RLock& lock);
+    void DeleteLock(PLock lock);
+    void MoveLock(int from, int to);
+    void RenumberLockOrders();
+    void SaveDirtyLocks();
+
+    void SetKeyLock(uint64_t keyId, uint64_t lockId, bool on);
+    void AddKeyLock(uint64_t keyId, uint64_t lockId);
+
+    void SetBatchMode(bool on);
+
+    bool BatchMode() const { return m_batchMode; }
+
+    void RebuildIndexes();
+
+    // --- hardware ---
+    void LoadHardware();
+    PHardware FindHardware(uint64_t id) const;
+    PHardware FindHardwareByPartNumber(const std::string& partNumber) const;
+    PHardware AddHardware(RHardware& hardware);
+    PHardware AddHardware(const std::string& partNumber, const std::string& description);
+    void UpdateHardware(const RHardware& hardware);
+    bool CanDeleteHardware(uint64_t id);
+    void DeleteHardware(uint64_t id);
+    PHardware GetLockHardware(const RLock* lock) const;
+
+    uint64_t DefaultHardwareId() const { return m_defaultHardwareId; }
+
+    void SetDefaultHardwareId(uint64_t id);
+
+    int HardwareCount() const { return static_cast<int>(m_hardware.size()); }
+
+    // Items in the order the database returned them.
+    PHardware HardwareAt(int index) const { return m_hardware[index].get(); }
+
+    int HardwareIndex(const RHardware* hardware) const;
+
+    const std::vector<PHardware>& HardwareByPartNumber() const { return m_hardwareByPart; }
+
+    // The catalogue as text: the blank line "code:description", then "part=description" lines in
+    // part-number order, joined by CR LF.
+    std::string HardwareText();
+    void ApplyHardwareText(const std::string& text);
+
+    // --- events ---
+    TTumbralFileProgressEvent OnProgress;
+    TNotifyEvent OnModified;
+    // Receives "Open", "Close" and "Release"; the global object forwards them to its observers.
+    TObserverSink OnNotify;
+
+private:
+    void Notify(const std::string& event);
+    // Runs one writing statement; the commit follows the bulk rule of Commit.
+    void ExecWrite(const std::string& sql);
+    void Lock(const std::string& name);
+    void Unlock();
+    void WriteDatabaseTo(const std::string& name);
+    void ClearTables();
+    void RebuildKeyIndexes();
+    void RebuildLockIndexes();
+    void RebuildKeyLockIndexes();
+    void RebuildHardwareIndexes();
+    void LoadProgressStep();
+
+    std::unique_ptr<TMinDatabase_Sqlite3> m_database;
+    bool m_loaded = false;
+    std::unique_ptr<TSystemType> m_systemType;
+
+    std::vector<std::unique_ptr<RLock>> m_locks;
+    std::vector<std::unique_ptr<RKey>> m_keys;
+    std::vector<std::unique_ptr<RKeyLock>> m_keyLocks;
+    std::vector<std::unique_ptr<RHardware>> m_hardware;
+
+    bool m_batchMode = false;
+    int32_t m_currentRelease = 0;
+    std::string m_fileName;
+    int m_lockHandle = -1;
+    uint64_t m_defaultHardwareId = 0;
+    bool m_modified = false;
+
+    std::vector<PKey> m_keysById, m_keysByNumber, m_keysByOrder;
+    std::vector<PLock> m_locksById, m_locksByNumber, m_locksByOrder;
+    std::vector<PKeyLock> m_keyLocksByKey, m_keyLocksByLock;
+    std::vector<PHardware> m_hardwareById, m_hardwareByPart;
+
+    int m_bulkDepth = 0;
+    std::vector<std::pair<const void*, std::function<void()>>> m_pendingSavers;
+
+    // Load progress
+    int64_t m_progressCount = 0;
+    int64_t m_progressTotal = 0;
+    TDateTime m_lastProgress = 0;
+};

@@ -1,0 +1,105 @@
+#include "common/uTranslateWidgets.h"
+
+#include "shell/TumbralTranslate.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+QString TranslateName(const std::string& code)
+{
+    return QString::fromStdString(Translate(code));
+}
+
+QString HintOf(const std::string& name)
+{
+    return QString::fromStdString(TranslateOrEmpty(name + ".Hint"));
+}
+
+} // namespace
+
+QString Tr(const char* code)
+{
+    return QString::fromStdString(Translate(code));
+}
+
+QString TrS(const std::string& code)
+{
+    return QString::fromStdString(Translate(code));
+}
+
+void TranslateComponent(QObject* component)
+{
+    if (!component)
+        return;
+    std::string name = component->objectName().toStdString();
+    if (name.empty() || name[0] == '_')
+        return;
+    if (auto* action = qobject_cast<QAction*>(component)) {
+        action->setText(TranslateName(name + ".Caption"));
+        QString hint = HintOf(name);
+        action->setToolTip(hint.isEmpty() ? action->text().remove('&') : hint);
+        action->setStatusTip(hint);
+        return;
+    }
+    if (qobject_cast<QLineEdit*>(component) || qobject_cast<QComboBox*>(component) ||
+        qobject_cast<QAbstractItemView*>(component) || qobject_cast<QAbstractSpinBox*>(component) ||
+        qobject_cast<QTextEdit*>(component) || qobject_cast<QPlainTextEdit*>(component))
+        return;
+    if (auto* menu = qobject_cast<QMenu*>(component)) {
+        menu->setTitle(TranslateName(name + ".Caption"));
+        return;
+    }
+    if (auto* dialog = qobject_cast<QFileDialog*>(component)) {
+        dialog->setWindowTitle(TranslateName(name + ".Title"));
+        return;
+    }
+    auto* widget = qobject_cast<QWidget*>(component);
+    if (!widget)
+        return;
+    if (auto* tool = qobject_cast<QToolButton*>(widget); tool && tool->defaultAction())
+        return;
+    QString hint = HintOf(name);
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+        label->setText(TranslateName(name + ".Caption"));
+        label->setTextFormat(Qt::PlainText);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(TranslateName(name + ".Caption"));
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+        group->setTitle(TranslateName(name + ".Caption"));
+    } else if (widget->isWindow()) {
+        widget->setWindowTitle(TranslateName(name + ".Caption"));
+    } else {
+        return;
+    }
+    if (!hint.isEmpty())
+        widget->setToolTip(hint);
+}
+
+void TranslateTree(QObject* component)
+{
+    if (!component)
+        return;
+    for (QObject* child : component->children())
+        TranslateTree(child);
+    TranslateComponent(component);
+}
+
+void TranslateApplication()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        TranslateTree(w);
+}

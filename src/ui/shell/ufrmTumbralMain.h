@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QMainWindow>
+
+// The program's only top-level window.
+class TfrmTumbralMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmTumbralMain(QWidget* parent = nullptr);
+    ~TfrmTumbralMain() override;
+
+    void UpdateActions();
+};

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds Tumbral and runs every test (installing what is missing): ./test.sh
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/deps.sh
+extra=()
+if [ "${CI:-}" = "true" ]; then
+  extra+=(-DTUMBRAL_WERROR=ON)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
+cmake --build build -j"$(nproc)"
+cd build
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"
