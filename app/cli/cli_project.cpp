@@ -13,6 +13,23 @@ TTumbralFile& Project()
     return Global().ProjectFile();
 }
 
+// Keeps one row a line: backslashes, CR and LF inside a value are written as \\, \r and \n.
+std::string OneLine(const std::string& value)
+{
+    std::string out;
+    for (char c : value) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
 TCliRegistrar regNew({"new", "FILE", "Create a new project and save it as FILE (never overwrites).",
                       [](const std::vector<std::string>& args) {
                           if (args.size() != 1)
@@ -26,14 +43,17 @@ TCliRegistrar regNew({"new", "FILE", "Create a new project and save it as FILE (
                           return 0;
                       }});
 
-TCliRegistrar regInfo({"info", "FILE", "Print every info row as name=value, in name order.",
+TCliRegistrar regInfo({"info",
+                       "FILE",
+                       "Print every info row as name=value, in name order (CR, LF and backslash "
+                       "in values written as \\r, \\n and \\\\).",
                        [](const std::vector<std::string>& args) {
                            if (args.size() != 1)
                                throw TUsageError("expected FILE");
                            TTumbralFile& f = Project();
                            CliOpen(f, args[0]);
                            for (const auto& row : f.GetAllInfo())
-                               CliPrint(row.name + "=" + row.value);
+                               CliPrint(row.name + "=" + OneLine(row.value));
                            f.Close();
                            return 0;
                        }});

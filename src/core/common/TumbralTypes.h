@@ -73,3 +73,58 @@ struct RNameValue
     std::string name;
     std::string value;
 };
+
+// Kinds of rows of a pin chart; row 0 is the bottom row.
+enum class TPinningRowType
+{
+    pr_Unknown,
+    pr_Bottom,
+    pr_Master,
+    pr_Control,
+    pr_Top,
+};
+
+// One row of a pin chart: one byte per chamber. 255: no pin on this row; 254: blank cell.
+struct RPinningRow
+{
+    TPinningRowType RowType = TPinningRowType::pr_Unknown;
+    std::vector<uint8_t> Values;
+};
+
+using APinningRows = std::vector<RPinningRow>;
+
+struct RSymbolCount
+{
+    std::string Name;
+    int32_t Count = 0;
+};
+
+using TSymbolCountList = std::vector<RSymbolCount>;
+
+struct RPinTypeCounts
+{
+    std::string Identifier;
+    std::string Caption;
+    TSymbolCountList Counts;
+};
+
+// Bill of materials of a job: key blanks, cylinders per hardware item, pins by kind and size.
+class THardwareCounter
+{
+public:
+    int32_t KeyBlanks = 0;
+    int32_t Cylinders = 0;
+    std::vector<int32_t> BottomPins, MasterPins, ControlPins, DriverPins, SnakePins, SidePins,
+        TopPins;
+    bool UseDefaultHardware = false;
+    std::vector<int32_t> CylindersPerHardware; // by position in the project's hardware list
+    int32_t CylindersWithoutHardware = 0;
+    std::vector<RPinTypeCounts> ExtraPinTypes;
+
+    // Zeroes the counts and empties the arrays; extra pin types keep identifier and caption.
+    void Clear();
+    void RegisterPinType(const std::string& id, const std::string& caption);
+    void AddNamedCount(const std::string& id, const std::string& name, int32_t quantity);
+    // Adds quantity at a size index, growing the array as needed; negative sizes are skipped.
+    static void AddAt(std::vector<int32_t>& counts, int index, int32_t quantity);
+};

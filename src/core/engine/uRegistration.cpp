@@ -1,9 +1,13 @@
 #include "engine/uRegistration.h"
 
+#include "engine/uSystemType_GenericInline.h"
+
 void RegisterBuiltIns()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
+    // System types, in the order every list of them shows.
+    RegisterGenericInline();
 }

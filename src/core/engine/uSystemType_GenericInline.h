@@ -1,0 +1,186 @@
+#pragma once
+
+#include "engine/uSystemType.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TCuts = std::vector<uint8_t>;
+
+// One coding node per key of the generator.
+struct RCuts
+{
+    PKey key = nullptr;
+    RCuts* duplicate = nullptr;
+    RCuts* parent = nullptr;
+    std::vector<RCuts*> children;
+    int32_t lockCount = 0;
+    int32_t first = 0;
+    int32_t last = -1;
+    TCuts cuts;
+};
+
+using TCutGroups = std::vector<std::vector<RCuts*>>;
+
+enum class TStrategy
+{
+    st_Default,
+    st_LimitParents,
+    st_RestartCoding,
+};
+
+// An ordinary pin-tumbler cylinder with one row of chambers ("Inline_Generic").
+class TSystemType_GenericInline : public TSystemType
+{
+public:
+    static const TSystemTypeClass& StaticClass();
+
+    explicit TSystemType_GenericInline(TTumbralFile& file);
+    ~TSystemType_GenericInline() override;
+
+    const TSystemTypeClass& Class() const override { return StaticClass(); }
+
+    // --- settings ---
+    int32_t NumberPins = 6;
+    std::string CutSymbols; // empty until the first LoadSettings fills the defaults
+    int32_t DeepestCut = 9;
+    int32_t ShallowestCut = 0;
+    int32_t DeepestFirstCut = 7;
+    int32_t MinCutDiff = 2;
+    int32_t MinPinSize = 2;
+    int32_t MaxAdjDiff = 7;
+    int32_t MaxAlikeAdjCuts = 2;
+    std::string Preset;
+    // The master key text as last entered (stored order), shown by the settings panel even
+    // while it is invalid.
+    std::string MasterKeyText;
+    TCuts TopMasterCuts;
+    TCuts CylinderOrder;
+    TCuts InverseOrder;
+    int32_t ChamberCountOverride = -1;
+
+    // Clamping setters. The ones a release freezes (chambers, symbols, deepest first cut,
+    // minimum pin size, master key) refuse with "Error_SettingsFrozen" once the project has a
+    // release.
+    void SetNumberPins(int32_t value);
+    // Keeps each digit or letter once, at most 32 of them; returns false when more were given
+    // (the first 32 are kept).
+    bool SetCutSymbols(const std::string& text);
+    void SetDeepestCut(int32_t value);
+    void SetShallowestCut(int32_t value);
+    void SetDeepestFirstCut(int32_t value);
+    void SetMinCutDiff(int32_t value);
+    void SetMinPinSize(int32_t value);
+    void SetMaxAdjDiff(int32_t value);
+    void SetMaxAlikeAdjCuts(int32_t value);
+    int CutIndex(char symbol) const;
+    std::string CutSymbol(int index) const;
+    std::string CylinderOrderText() const;
+
+    // --- overrides ---
+    void SetReverseBitting(bool value) override;
+    void SetRelaxedRules(bool value) override;
+    void SettingsChanged() override;
+    void Generate() override;
+    void UpdateControlsEnabled() override;
+    bool ValidateKeyCuts(const std::string& cuts) override;
+    bool EnsureValidMasterKey() override;
+    bool KeyOpensLock(const RKey* key, const RLock* lock) override;
+    void UpdateLockPinning(RLock* lock, bool save) override;
+    APinningRows GetPinningRows(const RLock* lock) override;
+    std::string PinningChartText(const RLock* lock) override;
+    bool DrawKey(TCanvas& canvas, const RKey* key, TRect& rect) override;
+    bool DrawLockPins(TCanvas& canvas, const RLock* lock, TRect& rect) override;
+    void ApplyPreset(int64_t presetId) override;
+    RPreset GetPresetRecord() override;
+    void LoadSettings() override;
+    void SaveSettings() override;
+    void AddKeyToTotals(const RKey* key, int32_t quantity, THardwareCounter& counter) override;
+    void AddLockToTotals(const RLock* lock, int32_t quantity, THardwareCounter& counter) override;
+
+    // --- operations added by the in-line type ---
+    virtual void SetCylinderOrder(const std::string& text);
+    virtual int32_t NextCombination(const TCuts& base, int32_t position, RCuts& node);
+    virtual bool CheckTopMasterCuts(const RCuts& node);
+    virtual bool Opens(const TCuts& cuts, const TShearLines& shearLines) const;
+    virtual bool CheckMinPinSize(const TShearLines& shearLines, const RLock* lock) const;
+    virtual bool IsUnique(const RCuts& node);
+    virtual void DecideRotating();
+    virtual void BruteModeStarted(std::vector<uint8_t>& flags);
+    virtual void InitialChamberFlags(std::vector<uint8_t>& flags, const RCuts& node);
+    virtual bool AllocateChamber(std::vector<uint8_t>& flags);
+    virtual bool AllChambersUsed(const std::vector<uint8_t>& flags) const;
+    virtual void CodeChildren(RCuts& node);
+    virtual bool ValidateCuts(const TCuts& cuts, bool isMaster) const;
+    virtual TCuts StringToCuts(const std::string& text) const;
+    virtual std::string CutsToString(const TCuts& cuts) const;
+    virtual bool RandomMasterKey(TCuts& cuts, bool isMaster);
+    virtual void RandomCylinderOrder(TCuts& order);
+    virtual bool SetMasterKey(const std::string& text);
+    virtual void ComputeShearLines(TShearLines& shearLines,
+                                   const RLock* lock,
+                                   const TCuts& extraCuts = {},
+                                   const RKey* excludeKey = nullptr) const;
+    virtual std::string ShearLinesToPinning(const TShearLines& shearLines) const;
+    virtual std::string PinText(int value, TPinningRowType rowType) const;
+    virtual std::vector<std::string> SplitPinning(const std::string& pinning) const;
+
+    // Stores cuts as the master key without checking them (used by imports).
+    void SetMasterKeyUnchecked(const std::string& text);
+    // The random master key action of the settings panel: a new valid master key if one can be
+    // found, stored and scheduled for saving. Returns whether the result is valid.
+    bool RandomizeMasterKey();
+    void RandomizeCylinderOrder();
+
+    static int PinValue(char ch);
+    static char PinDigit(int value);
+
+    // The phantom check of a candidate during generation (reverse, then forward).
+    bool PassesPhantomCheck(const RCuts& node, const TCuts& candidate);
+
+    // Candidates tried by the last generation (for measurements).
+    int64_t CandidatesTried = 0;
+
+protected:
+    void CheckNotFrozen() const;
+    bool m_loading = false; // settings being read: frozen values may be set
+    void ClampCutIndexes();
+    void RevalidateMasterKey();
+
+    // --- generator state ---
+    std::vector<RCuts> m_nodes;
+    std::vector<RCuts*> m_byLockCount;
+    std::vector<RCuts*> m_byCuts;
+    bool m_tmkCheckOff = false;
+    std::vector<uint8_t> ChamberFlags;
+    int32_t m_nodeCount = 0;
+    int32_t m_nodesDone = 0;
+    bool m_brute = false;
+    TStrategy Strategy = TStrategy::st_Default;
+    bool Rotating = false;
+    bool m_includeTmk = false;
+    bool m_cancel = false;
+    double m_lastEvents = 0;
+    RKey m_virtualTopKey;
+    RCuts m_virtualTop;
+
+    // Per-lock shear lines of the generation, kept in step with the coded keys.
+    std::vector<TShearLines> m_lockShearLines; // by position in LocksById
+    std::vector<int> m_keyLockPositions;       // per key-lock link (by key), the lock's position
+
+private:
+    bool RunGeneration();
+    void BuildNodes();
+    void BuildHierarchy();
+    int32_t CodeNextChild(RCuts& parent, RCuts& child);
+    TCutGroups GroupChildren(const RCuts& node) const;
+    bool NodeHasLock(const RCuts& node, uint64_t lockId) const;
+    void CheckCancel();
+    void SortByCuts();
+    void StoreResults();
+    void RebuildLockShearLines();
+    void AddCutsToLockShearLines(const RCuts& node);
+};
+
+void RegisterGenericInline();
