@@ -27,14 +27,13 @@ std::string Letters(int64_t n, const std::string& alphabet)
 {
     if (alphabet.empty())
         return {};
-    if (n < 0)
-        n = -n;
-    const auto base = static_cast<int64_t>(alphabet.size());
+    uint64_t value = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    const uint64_t base = alphabet.size();
     std::string result;
     do {
-        result.insert(result.begin(), alphabet[static_cast<size_t>(n % base)]);
-        n /= base;
-    } while (n != 0);
+        result.insert(result.begin(), alphabet[static_cast<size_t>(value % base)]);
+        value /= base;
+    } while (value != 0);
     return result;
 }
 

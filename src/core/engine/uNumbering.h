@@ -33,8 +33,10 @@ public:
 
     // Phrase code of the scheme's name.
     virtual std::string SchemeName() const = 0;
+
     // Sets the scheme's counters to 0.
     virtual void Reset() {}
+
     // The number of the key described by Levels and Path.
     virtual std::string KeyNumber() = 0;
     // The number of the lock of the change key just numbered.

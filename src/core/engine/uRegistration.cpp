@@ -1,5 +1,6 @@
 #include "engine/uRegistration.h"
 
+#include "engine/uNumbering.h"
 #include "engine/uSystemType_GenericInline.h"
 
 void RegisterBuiltIns()
@@ -10,4 +11,5 @@ void RegisterBuiltIns()
     done = true;
     // System types, in the order every list of them shows.
     RegisterGenericInline();
+    RegisterNumberingSystems();
 }
