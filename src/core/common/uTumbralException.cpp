@@ -2,7 +2,9 @@
 
 #include "shell/TumbralTranslate.h"
 
+#include <algorithm>
 #include <cctype>
+#include <string_view>
 
 std::string TumbralFormat(const std::string& pattern, const std::vector<std::string>& args)
 {
@@ -19,16 +21,27 @@ std::string TumbralFormat(const std::string& pattern, const std::vector<std::str
             ++i;
             continue;
         }
-        // %[index:][-][width][.precision]conversion
+        // %[index:][-][width][.precision]conversion; an index picks the argument and the
+        // following ones continue from it.
         size_t j = i + 1;
-        while (j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) ||
-                                      pattern[j] == '-' || pattern[j] == '.' || pattern[j] == ':'))
+        size_t indexEnd = j;
+        while (indexEnd < pattern.size()
+               && std::isdigit(static_cast<unsigned char>(pattern[indexEnd])))
+            ++indexEnd;
+        size_t argIndex = next;
+        if (indexEnd > j && indexEnd < pattern.size() && pattern[indexEnd] == ':') {
+            argIndex = std::stoul(pattern.substr(j, std::min<size_t>(indexEnd - j, 6)));
+            j = indexEnd + 1;
+        }
+        while (j < pattern.size()
+               && (std::isdigit(static_cast<unsigned char>(pattern[j])) || pattern[j] == '-'
+                   || pattern[j] == '.'))
             ++j;
-        if (j < pattern.size() && std::string_view("sdugfexSDUGFEX").find(pattern[j]) !=
-                                      std::string_view::npos) {
-            if (next < args.size())
-                out += args[next];
-            ++next;
+        if (j < pattern.size()
+            && std::string_view("sdugfexSDUGFEX").find(pattern[j]) != std::string_view::npos) {
+            if (argIndex < args.size())
+                out += args[argIndex];
+            next = argIndex + 1;
             i = j;
         } else {
             out += c;
@@ -51,5 +64,4 @@ TTumbralException::TTumbralException(const std::string& code, std::vector<std::s
     : std::runtime_error(TumbralFormat(Translated(code), args))
     , m_code(code)
     , m_args(std::move(args))
-{
-}
+{}

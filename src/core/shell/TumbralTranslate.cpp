@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 
-TTumbralTranslate::TTumbralTranslate(std::string databasePath) : m_path(std::move(databasePath)) {}
+TTumbralTranslate::TTumbralTranslate(std::string databasePath)
+    : m_path(std::move(databasePath))
+{}
 
 TTumbralTranslate::~TTumbralTranslate() = default;
 
@@ -76,7 +78,10 @@ void TTumbralTranslate::SetLanguage(const std::string& requested)
         r.text = q->GetField(1).AsUTF8String();
         if (r.text.empty())
             r.text = q->GetField(2).AsUTF8String();
-        m_phrases.push_back(std::move(r));
+        // A phrase with no text in either language counts as missing, so it shows its code
+        // and reaches "Missing.txt" instead of showing nothing.
+        if (!r.text.empty())
+            m_phrases.push_back(std::move(r));
     }
     q->Close();
     // SQLite's ordering is byte-wise already; sort anyway so the lookup never depends on it.
@@ -89,10 +94,10 @@ void TTumbralTranslate::SetLanguage(const std::string& requested)
 
 const RTranslate* TTumbralTranslate::Find(const std::string& code) const
 {
-    auto it = std::lower_bound(m_phrases.begin(),
-                               m_phrases.end(),
-                               code,
-                               [](const RTranslate& r, const std::string& c) { return r.code < c; });
+    auto it = std::lower_bound(
+        m_phrases.begin(), m_phrases.end(), code, [](const RTranslate& r, const std::string& c) {
+            return r.code < c;
+        });
     if (it != m_phrases.end() && it->code == code)
         return &*it;
     return nullptr;

@@ -407,7 +407,8 @@ void TMinDatabase::UnregisterTransaction(TMinTransaction* t)
         m_default = nullptr;
 }
 
-TMinTransaction::TMinTransaction(TMinDatabase* database) : m_database(database)
+TMinTransaction::TMinTransaction(TMinDatabase* database)
+    : m_database(database)
 {
     if (!database)
         throw EMinDatabaseError("[TMinTransaction.Create] Invalid Database Object");
@@ -425,7 +426,8 @@ void TMinTransaction::Detach()
     m_database = nullptr;
 }
 
-TMinQuery::TMinQuery(TMinDatabase* database) : m_database(database)
+TMinQuery::TMinQuery(TMinDatabase* database)
+    : m_database(database)
 {
     if (!database)
         throw EMinDatabaseError("[TMinQuery.Create] Invalid Database Object");

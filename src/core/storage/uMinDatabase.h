@@ -54,7 +54,10 @@ public:
     void SetName(const std::string& name) { m_name = name; }
 
     // Raw slots, for the binding code.
-    const std::string& TextValue() const { return m_kind == TMinDataKind::UTF8Text ? m_utf8 : m_text; }
+    const std::string& TextValue() const
+    {
+        return m_kind == TMinDataKind::UTF8Text ? m_utf8 : m_text;
+    }
 
     int64_t IntegerValue() const { return m_int; }
 
@@ -73,12 +76,10 @@ private:
 };
 
 class TMinField : public TMinData
-{
-};
+{};
 
 class TMinParam : public TMinData
-{
-};
+{};
 
 // Reads a date-time written as text ("2024-03-05 14:07:09", "5 Mar 2024 2:07 PM", ...).
 bool TryReadDateText(const std::string& text, TDateTime& result);
@@ -124,9 +125,13 @@ public:
 protected:
     friend class TMinQuery;
     friend class TMinTransaction;
+
     void RegisterQuery(TMinQuery* q) { m_queries.push_back(q); }
+
     void UnregisterQuery(TMinQuery* q);
+
     void RegisterTransaction(TMinTransaction* t) { m_transactions.push_back(t); }
+
     void UnregisterTransaction(TMinTransaction* t);
 
     const std::vector<TMinQuery*>& Queries() const { return m_queries; }

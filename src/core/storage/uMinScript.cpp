@@ -2,6 +2,9 @@
 
 #include "storage/uMinDatabase.h"
 
+#include <charconv>
+#include <cstdint>
+
 namespace {
 
 std::string Normalised(const std::string& text)
@@ -92,8 +95,13 @@ std::vector<TScriptSection> SplitUpgradeScript(const std::string& script)
             if (c >= '0' && c <= '9')
                 digits += c;
         }
-        if (!digits.empty() && digits.size() <= 9)
-            section.version = std::stoi(digits);
+        // Leading zeros are dropped so that only a number too large for an int is unreadable.
+        size_t first = digits.find_first_not_of('0');
+        std::string significant = first == std::string::npos ? "0" : digits.substr(first);
+        if (!digits.empty()
+            && (significant.size() < 10
+                || (significant.size() == 10 && significant <= "2147483647")))
+            section.version = static_cast<int>(std::stoll(significant));
         section.statements = SplitScriptStatements(body.substr(i));
         sections.push_back(std::move(section));
         pos = next;
@@ -110,15 +118,18 @@ int RunUpgradeScript(TMinDatabase& db,
 {
     auto q = db.CreateQuery();
     for (const auto& section : SplitUpgradeScript(script)) {
-        if (section.version < 0 || section.version <= currentVersion || section.version > maxVersion)
+        if (section.version < 0 || section.version <= currentVersion
+            || section.version > maxVersion)
             continue;
         for (const auto& statement : section.statements) {
             q->SetSQL(statement);
             q->Execute();
         }
-        // The row name is ours, never the user's; the number is written as a quoted decimal.
-        q->SetSQL("update info set info_value = '" + std::to_string(section.version) +
-                  "' where info_name = '" + versionRow + "'");
+        // The number is written as a quoted decimal, the row name is bound.
+        q->SetSQL("update info set info_value = '" + std::to_string(section.version)
+                  + "' where info_name = :name");
+        q->Prepare();
+        q->GetParamByName("name").SetAsUTF8String(versionRow);
         q->Execute();
         q->GetTransaction()->Commit();
         currentVersion = section.version;
@@ -127,4 +138,36 @@ int RunUpgradeScript(TMinDatabase& db,
     }
     q->Close();
     return currentVersion;
+}
+
+bool ReadVersionRow(TMinDatabase& db, const std::string& versionRow, int& version)
+{
+    auto q = db.CreateQuery();
+    q->SetSQL("select info_value from info where info_name = :name");
+    q->Prepare();
+    q->GetParamByName("name").SetAsUTF8String(versionRow);
+    q->Open();
+    std::string text = q->Next() ? q->GetField(0).AsUTF8String() : std::string();
+    q->Close();
+    if (text.empty())
+        return false;
+    int64_t value = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || value < INT_MIN
+        || value > INT_MAX)
+        return false;
+    version = static_cast<int>(value);
+    return true;
+}
+
+bool UpgradeFromVersionRow(TMinDatabase& db,
+                           const std::string& script,
+                           const std::string& versionRow,
+                           const std::function<void(int)>& onApplied)
+{
+    int version = 0;
+    if (!ReadVersionRow(db, versionRow, version))
+        return false;
+    RunUpgradeScript(db, script, versionRow, version, INT_MAX, onApplied);
+    return true;
 }

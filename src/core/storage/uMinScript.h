@@ -34,3 +34,14 @@ int RunUpgradeScript(TMinDatabase& db,
                      int currentVersion,
                      int maxVersion = INT_MAX,
                      const std::function<void(int)>& onApplied = {});
+
+// Reads the info row that holds a database's schema version; false when the row is missing or
+// is not a whole number.
+bool ReadVersionRow(TMinDatabase& db, const std::string& versionRow, int& version);
+
+// Upgrades a database from the version its info row records. A missing or unreadable version
+// row leaves the database untouched (returns false).
+bool UpgradeFromVersionRow(TMinDatabase& db,
+                           const std::string& script,
+                           const std::string& versionRow,
+                           const std::function<void(int)>& onApplied = {});

@@ -1,22 +1,32 @@
 #include "storage/uMinSqlite3.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace {
 
+// The connection's error text when it belongs to the failing return code, else the text of
+// the code itself: some routines (binding, backup steps) fail without setting the
+// connection's error, which may then be empty or left from an earlier failure.
+std::string ErrorTextOr(sqlite3* db, int rc)
+{
+    if (db && (sqlite3_errcode(db) & 0xFF) == (rc & 0xFF))
+        return Sqlite3ErrorText(db);
+    return "(" + std::to_string(rc) + ")" + sqlite3_errstr(rc);
+}
+
 // The backup gives up after this many busy or locked steps in a row (100 ms apart).
-constexpr int kMaxBackupRetries = 300;
+int g_backupBusyRetries = 300;
 
 void RunBackup(sqlite3* source, sqlite3* destination, const std::string& context)
 {
     sqlite3_backup* b = sqlite3_backup_init(destination, "main", source, "main");
     if (!b)
-        throw EMinDatabaseError("[" + context + "]" + Sqlite3ErrorText(destination));
+        throw EMinDatabaseError("[" + context + "]" + ErrorTextOr(destination, SQLITE_ERROR));
     int retries = 0;
     for (;;) {
         int rc = sqlite3_backup_step(b, 10);
@@ -26,20 +36,16 @@ void RunBackup(sqlite3* source, sqlite3* destination, const std::string& context
             retries = 0;
             continue;
         }
-        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++retries <= kMaxBackupRetries) {
+        if ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && ++retries <= g_backupBusyRetries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
         sqlite3_backup_finish(b);
-        std::string text = Sqlite3ErrorText(destination);
-        if (text.empty())
-            text = "(" + std::to_string(rc) + ")" + sqlite3_errstr(rc);
-        throw EMinDatabaseError("[" + context + "]" + text);
+        throw EMinDatabaseError("[" + context + "]" + ErrorTextOr(destination, rc));
     }
-    if (sqlite3_backup_finish(b) != SQLITE_OK) {
-        std::string text = Sqlite3ErrorText(destination);
-        throw EMinDatabaseError("[" + context + "]" + (text.empty() ? "(1)backup failed" : text));
-    }
+    int rc = sqlite3_backup_finish(b);
+    if (rc != SQLITE_OK)
+        throw EMinDatabaseError("[" + context + "]" + ErrorTextOr(destination, rc));
 }
 
 bool IsMemoryName(const std::string& name)
@@ -52,13 +58,20 @@ bool IsMemoryName(const std::string& name)
 
 bool PathExists(const std::string& name)
 {
-    struct stat st {};
+    struct stat st
+    {};
+
     return stat(name.c_str(), &st) == 0;
 }
 
 std::atomic<unsigned> g_savepointCounter{0};
 
 } // namespace
+
+void SetBackupBusyRetries(int retries)
+{
+    g_backupBusyRetries = retries < 0 ? 0 : retries;
+}
 
 std::string Sqlite3ErrorText(sqlite3* db)
 {
@@ -70,7 +83,9 @@ std::string Sqlite3ErrorText(sqlite3* db)
     return "(" + std::to_string(code) + ")" + sqlite3_errmsg(db);
 }
 
-TMinDatabase_Sqlite3::TMinDatabase_Sqlite3(sqlite3* existing) : m_handle(existing) {}
+TMinDatabase_Sqlite3::TMinDatabase_Sqlite3(sqlite3* existing)
+    : m_handle(existing)
+{}
 
 TMinDatabase_Sqlite3::~TMinDatabase_Sqlite3()
 {
@@ -87,13 +102,13 @@ TMinDatabase_Sqlite3::~TMinDatabase_Sqlite3()
 
 void TMinDatabase_Sqlite3::RaiseError(const std::string& context, int rc) const
 {
-    std::string text = Sqlite3ErrorText(m_handle);
-    if (text.empty()) {
-        if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
-            return;
-        text = "(" + std::to_string(rc) + ")" + sqlite3_errstr(rc);
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) {
+        std::string text = Sqlite3ErrorText(m_handle);
+        if (!text.empty())
+            throw EMinDatabaseError("[" + context + "]" + text);
+        return;
     }
-    throw EMinDatabaseError("[" + context + "]" + text);
+    throw EMinDatabaseError("[" + context + "]" + ErrorTextOr(m_handle, rc));
 }
 
 std::unique_ptr<TMinTransaction> TMinDatabase_Sqlite3::CreateTransaction()
@@ -111,9 +126,7 @@ void TMinDatabase_Sqlite3::OpenConnection(const std::string& context)
     sqlite3* h = nullptr;
     int rc = sqlite3_open(m_fileName.c_str(), &h);
     if (rc != SQLITE_OK) {
-        std::string text = Sqlite3ErrorText(h);
-        if (text.empty())
-            text = "(" + std::to_string(rc) + ")" + sqlite3_errstr(rc);
+        std::string text = ErrorTextOr(h, rc);
         if (h)
             sqlite3_close_v2(h);
         m_handle = nullptr;
@@ -127,7 +140,8 @@ void TMinDatabase_Sqlite3::Open()
     if (m_handle)
         return;
     if (!IsMemoryName(m_fileName) && !PathExists(m_fileName))
-        throw EMinDatabaseError("[TMinDatabase_Sqlite3.Open] File Not Found \"" + m_fileName + "\"");
+        throw EMinDatabaseError("[TMinDatabase_Sqlite3.Open] File Not Found \"" + m_fileName
+                                + "\"");
     OpenConnection("TMinDatabase_Sqlite3.Open");
 }
 
@@ -169,9 +183,7 @@ sqlite3* TMinDatabase_Sqlite3::CopyTo(const std::string& destination)
     sqlite3* dest = nullptr;
     int rc = sqlite3_open(destination.c_str(), &dest);
     if (rc != SQLITE_OK) {
-        std::string text = Sqlite3ErrorText(dest);
-        if (text.empty())
-            text = "(" + std::to_string(rc) + ")" + sqlite3_errstr(rc);
+        std::string text = ErrorTextOr(dest, rc);
         if (dest)
             sqlite3_close_v2(dest);
         throw EMinDatabaseError("[TMinDatabase_Sqlite3.CopyTo]" + text);
@@ -192,16 +204,15 @@ void CopyFiles(const std::string& from, const std::string& to)
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
     auto fail = [&](sqlite3* which, int rc) {
-        std::string text = Sqlite3ErrorText(which);
-        if (text.empty())
-            text = "(" + std::to_string(rc) + ")" + sqlite3_errstr(rc);
+        std::string text = ErrorTextOr(which, rc);
         if (src)
             sqlite3_close_v2(src);
         if (dst)
             sqlite3_close_v2(dst);
         throw EMinDatabaseError("[TSqlite3Database.CopyDatabase]" + text);
     };
-    int rc = sqlite3_open(from.c_str(), &src);
+    // The source must exist: opening it must not create an empty database in its place.
+    int rc = sqlite3_open_v2(from.c_str(), &src, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK)
         fail(src, rc);
     rc = sqlite3_open(to.c_str(), &dst);
@@ -294,7 +305,9 @@ void TMinTransaction_Sqlite3::Commit()
     m_inTransaction = false;
 }
 
-TMinQuery_Sqlite3::TMinQuery_Sqlite3(TMinDatabase_Sqlite3* database) : TMinQuery(database) {}
+TMinQuery_Sqlite3::TMinQuery_Sqlite3(TMinDatabase_Sqlite3* database)
+    : TMinQuery(database)
+{}
 
 TMinQuery_Sqlite3::~TMinQuery_Sqlite3()
 {
@@ -314,6 +327,16 @@ TMinDatabase_Sqlite3* TMinQuery_Sqlite3::Db() const
     return static_cast<TMinDatabase_Sqlite3*>(m_database);
 }
 
+void TMinQuery_Sqlite3::Rewind()
+{
+    // A statement that ran to its end (or holds an open result) takes no new bindings until it
+    // is reset; the parameter values themselves are kept.
+    sqlite3_reset(m_stmt);
+    m_active = false;
+    m_firstRowPending = false;
+    m_atEnd = false;
+}
+
 void TMinQuery_Sqlite3::Finalize()
 {
     if (m_stmt) {
@@ -325,22 +348,21 @@ void TMinQuery_Sqlite3::Finalize()
 
 void TMinQuery_Sqlite3::Fail(const std::string& context, int rc)
 {
-    Finalize();
-    m_active = false;
-    m_firstRowPending = false;
-    Db()->RaiseError(context, rc == SQLITE_OK ? SQLITE_ERROR : rc);
-    throw EMinDatabaseError("[" + context + "]" + sqlite3_errstr(rc));
+    // The text is taken before the statement goes, so nothing can overwrite it.
+    std::string text = ErrorTextOr(Db()->Handle(), rc == SQLITE_OK ? SQLITE_ERROR : rc);
+    Close();
+    throw EMinDatabaseError("[" + context + "]" + text);
 }
 
 void TMinQuery_Sqlite3::Prepare()
 {
     Close();
     auto* db = Db();
+    if (!db->Handle())
+        throw EMinDatabaseError("[TSqlite3Query.Prepare](21)database is not open");
     TMinTransaction* t = GetTransaction();
     if (!t->InTransaction() && db->AutoTransaction)
         t->StartTransaction();
-    if (!db->Handle())
-        throw EMinDatabaseError("[TSqlite3Query.Prepare](21)database is not open");
     int rc = sqlite3_prepare_v2(db->Handle(), m_sql.c_str(), -1, &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
         m_stmt = nullptr;
@@ -407,15 +429,11 @@ void TMinQuery_Sqlite3::BindParams()
 
 void TMinQuery_Sqlite3::Execute()
 {
-    if (m_active) {
-        sqlite3_reset(m_stmt);
-        m_active = false;
-        m_firstRowPending = false;
-    }
     if (!IsPrepared())
         Prepare();
     if (!m_stmt)
         return;
+    Rewind();
     BindParams();
     int rc = sqlite3_step(m_stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -427,17 +445,13 @@ void TMinQuery_Sqlite3::Execute()
 
 void TMinQuery_Sqlite3::Open()
 {
-    if (m_active) {
-        sqlite3_reset(m_stmt);
-        m_active = false;
-        m_firstRowPending = false;
-    }
     if (!IsPrepared())
         Prepare();
     if (!m_stmt) {
         m_fields.clear();
         return;
     }
+    Rewind();
     BindParams();
     int rc = sqlite3_step(m_stmt);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -493,7 +507,8 @@ bool TMinQuery_Sqlite3::Next()
         m_firstRowPending = false;
         return true;
     }
-    if (!m_active || !m_stmt)
+    // Stepping past the end would start the statement over.
+    if (!m_active || !m_stmt || m_atEnd)
         return false;
     int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
@@ -502,6 +517,7 @@ bool TMinQuery_Sqlite3::Next()
     }
     if (rc != SQLITE_DONE)
         Fail("TSqlite3Query.Open", rc);
+    m_atEnd = true;
     return false;
 }
 
@@ -512,4 +528,5 @@ void TMinQuery_Sqlite3::Close()
     m_params.clear();
     m_active = false;
     m_firstRowPending = false;
+    m_atEnd = false;
 }

@@ -7,6 +7,10 @@
 // SQLite error text of a connection: "(" + code + ")" + message; empty when the code is 0.
 std::string Sqlite3ErrorText(sqlite3* db);
 
+// How often a database copy retries a step that found the database busy or locked, 100 ms
+// apart, before it fails (300 by default, half a minute).
+void SetBackupBusyRetries(int retries);
+
 class TMinDatabase_Sqlite3 : public TMinDatabase
 {
 public:
@@ -16,7 +20,9 @@ public:
 
     std::unique_ptr<TMinTransaction> CreateTransaction() override;
     std::unique_ptr<TMinQuery> CreateQuery() override;
+
     bool IsConnected() const override { return m_handle != nullptr; }
+
     void Open() override;
     void Close() override;
     void CreateDatabase() override;
@@ -34,9 +40,10 @@ public:
 
     bool AutoTransaction = true;
 
-    // Raises "[" + context + "]" + the connection's error text; when SQLite reported a failure
-    // but the connection holds no error code, the text of the failing return code is used.
-    void RaiseError(const std::string& context, int rc = SQLITE_ERROR) const;
+    // Raises "[" + context + "]" + the connection's error text, nothing when there is none.
+    // Given a failing return code it always raises, with the code's own text when the
+    // connection holds no error of that code.
+    void RaiseError(const std::string& context, int rc = SQLITE_OK) const;
 
 private:
     void OpenConnection(const std::string& context);
@@ -50,6 +57,7 @@ public:
     ~TMinTransaction_Sqlite3() override;
 
     bool InTransaction() const override { return m_inTransaction; }
+
     // Inside an open transaction this does nothing: the open work stays in it.
     void StartTransaction() override;
     // Rolls the savepoint back and ends it.
@@ -72,7 +80,9 @@ public:
     ~TMinQuery_Sqlite3() override;
 
     bool IsActive() const override { return m_active; }
+
     bool IsPrepared() const override { return m_stmt != nullptr || m_preparedEmpty; }
+
     void Prepare() override;
     void Execute() override;
     void Open() override;
@@ -87,10 +97,12 @@ private:
     void BindParams();
     void ReadRow();
     void Finalize();
+    void Rewind();
     [[noreturn]] void Fail(const std::string& context, int rc);
 
     sqlite3_stmt* m_stmt = nullptr;
     bool m_preparedEmpty = false; // the text held no statement
     bool m_firstRowPending = false;
+    bool m_atEnd = false; // the result ran out
     bool m_active = false;
 };

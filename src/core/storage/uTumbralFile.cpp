@@ -9,11 +9,6 @@
 #include "storage/uMinScript.h"
 #include "storage/uMinSqlite3.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -24,19 +19,16 @@
 #include <filesystem>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kMemory = ":memory:";
 // Files newer than this program refuse to open.
 const char* const kAppVersion = "2023";
-
-bool ParseInt(const std::string& s, int64_t& v)
-{
-    if (s.empty())
-        return false;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size();
-}
 
 // A fresh GUID as four 32-bit words, each in base 36 with its least significant digit first.
 std::string NewProjectUUID()
@@ -70,6 +62,31 @@ std::string FailedToSaveAs(const std::string& name, const std::string& cause)
     return msg;
 }
 
+// The name a save writes its copy under, beside the file, before renaming it into place.
+std::string SaveCopyPrefix(const std::string& fileName)
+{
+    return "." + fileName + ".saving-";
+}
+
+// Removes copies left beside a file by saves that never finished (a killed process). Only the
+// holder of the file's lock calls this, and only it saves to that file.
+void RemoveStaleSaveCopies(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path target = fs::weakly_canonical(fs::path(name), ec);
+    if (ec)
+        return;
+    fs::path dir = target.parent_path();
+    std::string prefix = SaveCopyPrefix(target.filename().string());
+    for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec)) {
+        std::string leaf = entry.path().filename().string();
+        if (leaf.size() == prefix.size() + 6 && leaf.compare(0, prefix.size(), prefix) == 0
+            && entry.is_regular_file(ec) && !entry.is_symlink(ec))
+            fs::remove(entry.path(), ec);
+    }
+}
+
 void SyncDirectory(const std::string& dir)
 {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -81,7 +98,9 @@ void SyncDirectory(const std::string& dir)
 
 } // namespace
 
-TTumbralFile::TTumbralFile() : m_database(std::make_unique<TMinDatabase_Sqlite3>()) {}
+TTumbralFile::TTumbralFile()
+    : m_database(std::make_unique<TMinDatabase_Sqlite3>())
+{}
 
 TTumbralFile::~TTumbralFile()
 {
@@ -281,50 +300,59 @@ void TTumbralFile::OpenFile(const std::string& name)
         }
         m_fileName = name;
         Lock(name);
+        RemoveStaleSaveCopies(name);
 
         std::string minApp = GetInfo("MinAppVersion");
         if (minApp > kAppVersion)
             throw TTumbralException("ERROR_MinAppVersion", {minApp});
 
-        int64_t version = 0;
-        if (ParseInt(GetInfo("FileVersion"), version) && version >= INT_MIN && version <= INT_MAX) {
-            RunUpgradeScript(*m_database,
-                             ExpandResource("project_upgrade.sql"),
-                             "FileVersion",
-                             static_cast<int>(version),
-                             INT_MAX,
-                             [this](int) { SetModified(); });
-        }
+        UpgradeFromVersionRow(*m_database,
+                              ExpandResource("project_upgrade.sql"),
+                              "FileVersion",
+                              [this](int) { SetModified(); });
         LoadFile();
+        // Settings the system type scheduled for saving while it loaded are no change of the
+        // user's: write them now so they cannot mark the fresh project modified later.
+        FlushPendingSaves();
         m_modified = false;
     } catch (...) {
-        // Leave nothing half-open: no tables, no database, no lock, no name.
-        m_pendingSavers.clear();
-        m_systemType.reset();
-        m_bulkDepth = 0;
-        m_database = std::make_unique<TMinDatabase_Sqlite3>();
-        Unlock();
-        ClearTables();
-        m_fileName.clear();
-        m_modified = false;
+        ResetClosed();
         throw;
     }
+}
+
+void TTumbralFile::ResetClosed()
+{
+    // The system type goes without saving: it belongs to a project that never opened.
+    m_pendingSavers.clear();
+    m_systemType.reset();
+    m_bulkDepth = 0;
+    m_database = std::make_unique<TMinDatabase_Sqlite3>();
+    Unlock();
+    ClearTables();
+    m_fileName.clear();
+    m_modified = false;
 }
 
 void TTumbralFile::NewFile(const std::string& name)
 {
     Close();
     m_currentRelease = 0;
-    m_database = std::make_unique<TMinDatabase_Sqlite3>();
-    m_database->SetFileName(name);
-    m_database->CreateDatabase();
-    RunCreationScript(*m_database, ExpandResource("project_create.sql"));
-    m_database->Commit();
-    SetModified();
-    m_fileName = m_database->FileName();
-    m_loaded = true;
-    SetInfo("UUID", NewProjectUUID());
-    SelectSystemType("Inline_Generic");
+    try {
+        m_database = std::make_unique<TMinDatabase_Sqlite3>();
+        m_database->SetFileName(name);
+        m_database->CreateDatabase();
+        RunCreationScript(*m_database, ExpandResource("project_create.sql"));
+        m_database->Commit();
+        SetModified();
+        m_fileName = m_database->FileName();
+        m_loaded = true;
+        SetInfo("UUID", NewProjectUUID());
+        SelectSystemType("Inline_Generic");
+    } catch (...) {
+        ResetClosed();
+        throw;
+    }
     Notify("Open");
 }
 
@@ -348,26 +376,32 @@ void TTumbralFile::LoadFile()
     Notify("Open");
 }
 
-void TTumbralFile::WriteDatabaseTo(const std::string& name)
+int TTumbralFile::WriteDatabaseTo(const std::string& name)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
     // Write beside the real file when the name is a symbolic link, so the link stays.
     fs::path target = fs::path(name);
-    if (fs::is_symlink(target, ec))
-        target = fs::canonical(target, ec);
+    if (fs::is_symlink(target, ec)) {
+        fs::path resolved = fs::weakly_canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
     fs::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
-    std::string tmpl = (dir / ("." + target.filename().string() + ".saving-XXXXXX")).string();
+    std::string tmpl = (dir / (SaveCopyPrefix(target.filename().string()) + "XXXXXX")).string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    int fd = mkstemp(buf.data());
+    int fd = mkostemp(buf.data(), O_CLOEXEC);
     if (fd < 0)
         throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
     std::string tmp(buf.data());
     close(fd);
+    int lockFd = -1;
     auto removeTemp = [&]() {
+        if (lockFd >= 0)
+            close(lockFd);
         std::remove(tmp.c_str());
         std::remove((tmp + "-journal").c_str());
     };
@@ -375,9 +409,15 @@ void TTumbralFile::WriteDatabaseTo(const std::string& name)
         sqlite3* copy = m_database->CopyTo(tmp);
         if (!copy)
             throw EMinDatabaseError(FailedToSaveAs(name, {}));
-        sqlite3_close_v2(copy);
+        if (sqlite3_close(copy) != SQLITE_OK) {
+            sqlite3_close_v2(copy);
+            throw EMinDatabaseError(FailedToSaveAs(name, {}));
+        }
+
         // Keep the permissions of the file being replaced; new files get the usual ones.
-        struct stat st {};
+        struct stat st
+        {};
+
         mode_t mode;
         if (stat(target.c_str(), &st) == 0) {
             mode = st.st_mode & 07777;
@@ -386,14 +426,17 @@ void TTumbralFile::WriteDatabaseTo(const std::string& name)
             umask(mask);
             mode = 0666 & ~mask;
         }
-        int wfd = open(tmp.c_str(), O_RDWR | O_CLOEXEC);
-        if (wfd < 0)
+        lockFd = open(tmp.c_str(), O_RDWR | O_CLOEXEC);
+        if (lockFd < 0)
             throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
-        fchmod(wfd, mode);
-        int syncResult = fsync(wfd);
-        close(wfd);
-        if (syncResult != 0)
+        if (fchmod(lockFd, mode) != 0 || fsync(lockFd) != 0)
             throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
+        // The lock is taken before the copy gets the file's name, so no other instance can
+        // open the new file between the rename and our lock.
+        if (flock(lockFd, LOCK_EX | LOCK_NB) != 0)
+            throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
+        if (OnBeforeReplace)
+            OnBeforeReplace(tmp);
         if (std::rename(tmp.c_str(), target.c_str()) != 0)
             throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
         SyncDirectory(dir.string());
@@ -407,6 +450,7 @@ void TTumbralFile::WriteDatabaseTo(const std::string& name)
         removeTemp();
         throw;
     }
+    return lockFd;
 }
 
 void TTumbralFile::SaveAS(const std::string& name)
@@ -428,9 +472,10 @@ void TTumbralFile::SaveAS(const std::string& name)
         m_modified = false;
         return;
     }
-    // Never overwrite a file that another running instance holds.
+    // Never overwrite a file that another running instance holds. The file we hold ourselves
+    // (reached by another spelling of its path) is ours to replace.
     int probe = -1;
-    if (FileExists(name)) {
+    if (FileExists(name) && !IsLockedFile(name)) {
         probe = open(name.c_str(), O_RDWR | O_CLOEXEC);
         if (probe < 0 || flock(probe, LOCK_EX | LOCK_NB) != 0) {
             if (probe >= 0)
@@ -438,8 +483,9 @@ void TTumbralFile::SaveAS(const std::string& name)
             throw TTumbralException("ERROR_FileLocked", {name});
         }
     }
+    int newLock = -1;
     try {
-        WriteDatabaseTo(name);
+        newLock = WriteDatabaseTo(name);
     } catch (...) {
         if (probe >= 0)
             close(probe);
@@ -448,9 +494,9 @@ void TTumbralFile::SaveAS(const std::string& name)
     if (probe >= 0)
         close(probe);
     Unlock();
+    m_lockHandle = newLock;
     m_fileName = name;
     m_modified = false;
-    Lock(name);
 }
 
 void TTumbralFile::Save()
@@ -460,10 +506,21 @@ void TTumbralFile::Save()
         throw EMinDatabaseError("[TTumbralFile.Save] The project has no file yet");
     FlushPendingSaves();
     m_database->Commit();
-    WriteDatabaseTo(m_fileName);
+    int newLock = WriteDatabaseTo(m_fileName);
+    // The file was replaced: the lock moves to the new one.
+    Unlock();
+    m_lockHandle = newLock;
     m_modified = false;
-    // The file was replaced: lock the new one.
-    Lock(m_fileName);
+}
+
+bool TTumbralFile::IsLockedFile(const std::string& name) const
+{
+    struct stat held
+    {
+    }, other{};
+
+    return m_lockHandle >= 0 && fstat(m_lockHandle, &held) == 0 && stat(name.c_str(), &other) == 0
+           && held.st_dev == other.st_dev && held.st_ino == other.st_ino;
 }
 
 std::string TTumbralFile::GetInfo(const std::string& name)

@@ -106,7 +106,8 @@ public:
 
     PLock LockAt(int index) const { return m_locks[index].get(); }
 
-    // Indexes: keys/locks by id (ascending), by order (ascending); links by (key, lock) and by lock.
+    // Indexes: keys/locks by id (ascending), by order (ascending); links by (key, lock) and by
+    // lock.
     const std::vector<PKey>& KeysById() const { return m_keysById; }
 
     const std::vector<PKey>& KeysByOrder() const { return m_keysByOrder; }
@@ -183,6 +184,9 @@ public:
     TNotifyEvent OnModified;
     // Receives "Open", "Close" and "Release"; the global object forwards them to its observers.
     TObserverSink OnNotify;
+    // Called when a save has written and synced its copy beside the file, just before the copy
+    // replaces the file; an exception thrown here abandons the save and leaves the file as it was.
+    std::function<void(const std::string& copyPath)> OnBeforeReplace;
 
 private:
     void Notify(const std::string& event);
@@ -190,7 +194,13 @@ private:
     void ExecWrite(const std::string& sql);
     void Lock(const std::string& name);
     void Unlock();
-    void WriteDatabaseTo(const std::string& name);
+    // True when the name reaches the file this object holds locked.
+    bool IsLockedFile(const std::string& name) const;
+    // Writes the database beside the named file and renames it into place; returns the handle
+    // that holds the lock on the new file.
+    int WriteDatabaseTo(const std::string& name);
+    // After a failed open or new: no tables, no database, no lock, no name.
+    void ResetClosed();
     void ClearTables();
     void RebuildKeyIndexes();
     void RebuildLockIndexes();

@@ -1,0 +1,432 @@
+#include "TestSupport.h"
+#include "common/uResources.h"
+#include "common/uTumbralException.h"
+#include "engine/uSystemType.h"
+#include "shell/TumbralTranslate.h"
+#include "shell/uGlobal.h"
+#include "storage/uMinScript.h"
+#include "storage/uMinSqlite3.h"
+#include "storage/uTumbralFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Phrase(const std::string& code, const std::string& arg)
+{
+    return TumbralFormat(Translate(code), {arg});
+}
+
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Whether some other open file description holds the file's lock.
+bool IsLocked(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return locked;
+}
+
+// An info row read straight from the file on disk.
+std::string InfoOnDisk(const std::string& path, const std::string& name)
+{
+    TMinDatabase_Sqlite3 db;
+    db.AutoTransaction = false;
+    db.SetFileName(path);
+    db.Open();
+    auto q = db.CreateQuery();
+    q->SetSQL("select info_value from info where info_name = ?");
+    q->Prepare();
+    q->GetParam(0).SetAsUTF8String(name);
+    q->Open();
+    return q->Next() ? q->GetField(0).AsString() : std::string("<absent>");
+}
+
+std::vector<std::string> SaveCopiesIn(const std::string& dir)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".saving-") != std::string::npos)
+            found.push_back(e.path().string());
+    return found;
+}
+
+// A child process that opens a project file and holds it until killed.
+class THolder
+{
+public:
+    explicit THolder(const std::string& path)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            char ok = '0';
+            try {
+                TTumbralFile file;
+                file.OpenFile(path);
+                ok = '1';
+                (void)!write(fds[1], &ok, 1);
+                for (;;)
+                    pause();
+            } catch (...) {
+            }
+            (void)!write(fds[1], &ok, 1);
+            _exit(1);
+        }
+        close(fds[1]);
+        char c = 0;
+        m_holding = read(fds[0], &c, 1) == 1 && c == '1';
+        close(fds[0]);
+    }
+
+    ~THolder()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool Holding() const { return m_holding; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_holding = false;
+};
+
+class ProjectFileTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { file().Close(); }
+
+    static TTumbralFile& file() { return Global().ProjectFile(); }
+
+    // A saved new project with the given info rows; the project is closed again.
+    std::string SavedProject(const std::string& leaf,
+                             const std::vector<std::pair<std::string, std::string>>& rows = {})
+    {
+        std::string path = dir + "/" + leaf;
+        file().NewFile(":memory:");
+        for (const auto& [name, value] : rows)
+            file().SetInfo(name, value);
+        file().SaveAS(path);
+        file().Close();
+        return path;
+    }
+
+    std::string dir = FreshDir("project");
+};
+
+TEST_F(ProjectFileTest, NewProject)
+{
+    file().NewFile(":memory:");
+    EXPECT_TRUE(file().IsOpen());
+    EXPECT_EQ(file().FileName(), ":memory:");
+    EXPECT_TRUE(file().Modified());
+    EXPECT_EQ(file().GetInfo("FileVersion"), "7");
+    EXPECT_EQ(file().GetInfo("MinAppVersion"), "2013");
+    EXPECT_EQ(file().GetInfo("SystemType"), "Inline_Generic");
+    ASSERT_NE(file().GetSystemType(), nullptr);
+    EXPECT_EQ(file().GetSystemType()->Identifier(), "Inline_Generic");
+
+    // Four 32-bit words in base 36, least significant digit first; the random GUID's version
+    // nibble (4) is the top of the second word.
+    const std::string uuid = file().GetInfo("UUID");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(uuid,
+                                 m,
+                                 std::regex("([0-9A-Z]{0,7})-([0-9A-Z]{1,7})-([0-9A-Z]{0,7})-"
+                                            "([0-9A-Z]{0,7})")))
+        << uuid;
+    uint64_t word = 0;
+    const std::string second = m[2].str();
+    for (auto it = second.rbegin(); it != second.rend(); ++it)
+        word = word * 36 + (std::isdigit(*it) ? *it - '0' : *it - 'A' + 10);
+    EXPECT_LE(word, 0xFFFFFFFFu);
+    EXPECT_EQ(word >> 28, 4u);
+
+    file().NewFile(":memory:");
+    EXPECT_NE(file().GetInfo("UUID"), uuid);
+}
+
+TEST_F(ProjectFileTest, InfoRows)
+{
+    file().NewFile(":memory:");
+    EXPECT_EQ(file().GetInfo("SystemName"), "");
+    file().SaveAS(":memory:");
+    EXPECT_FALSE(file().Modified());
+
+    file().SetInfo("SystemName", "Hotel \"Zur Post\"; drop table info");
+    EXPECT_TRUE(file().Modified());
+    EXPECT_EQ(file().GetInfo("SystemName"), "Hotel \"Zur Post\"; drop table info");
+
+    file().SaveAS(":memory:");
+    file().SetInfo("SystemName", "Hotel \"Zur Post\"; drop table info");
+    EXPECT_FALSE(file().Modified()) << "an unchanged value writes nothing";
+
+    file().SetInfo("SystemName", "");
+    EXPECT_EQ(file().GetInfo("SystemName"), "");
+    for (const auto& row : file().GetAllInfo())
+        EXPECT_NE(row.name, "SystemName");
+
+    // An unknown system type is refused before anything is written.
+    file().SaveAS(":memory:");
+    EXPECT_EQ(ErrorOf([] { file().SetInfo("SystemType", "No_Such_Type"); }),
+              "Invalid System Identifier \"No_Such_Type\"");
+    EXPECT_EQ(file().GetInfo("SystemType"), "Inline_Generic");
+    EXPECT_EQ(file().GetSystemType()->Identifier(), "Inline_Generic");
+    EXPECT_FALSE(file().Modified());
+}
+
+TEST_F(ProjectFileTest, UpgradeOfAVersionFourFile)
+{
+    const std::string path = dir + "/old.tmb";
+    {
+        TMinDatabase_Sqlite3 db;
+        db.SetFileName(path);
+        db.CreateDatabase();
+        RunCreationScript(db,
+                          "create table info (info_name text not null primary key, info_value "
+                          "text)\n\n"
+                          "create table keys (key_id integer not null primary key autoincrement, "
+                          "key_number text, key_description text, key_profile text, key_cuts "
+                          "text, key_order integer)\n\n"
+                          "create index i_keys1 on keys (key_number)\n\n"
+                          "create index i_keys2 on keys (key_order)\n\n"
+                          "create table locks (lock_id integer not null primary key "
+                          "autoincrement, lock_number text, lock_description text, lock_profile "
+                          "text, lock_pinning text, lock_order integer)\n\n"
+                          "create index i_locks1 on locks (lock_number)\n\n"
+                          "create index i_locks2 on locks (lock_order)\n\n"
+                          "create table key_lock (key_id integer not null, lock_id integer not "
+                          "null, constraint pk_key_lock primary key (key_id, lock_id))\n\n"
+                          "insert into info values ('FileVersion', '1')");
+        EXPECT_EQ(RunUpgradeScript(db, ExpandResource("project_upgrade.sql"), "FileVersion", 1, 4),
+                  4);
+        db.ExecSQL("insert into keys (key_number, key_description, key_order, key_version) "
+                   "values ('K1', 'Front door key', 0, 0)");
+        db.ExecSQL("insert into locks (lock_number, lock_description, lock_order, lock_version) "
+                   "values ('L1', 'Front door', 0, 0)");
+        db.ExecSQL("insert into key_lock values (1, 1, 0)");
+        db.ExecSQL("insert into info values ('SystemName', 'Old system')");
+        db.Close();
+    }
+    ASSERT_EQ(InfoOnDisk(path, "FileVersion"), "4");
+    const std::string before = Bytes(path);
+
+    file().OpenFile(path);
+    EXPECT_TRUE(file().IsOpen());
+    EXPECT_EQ(file().GetInfo("FileVersion"), "7");
+    EXPECT_EQ(file().GetInfo("MinVersion"), "1.0.0.0");
+    EXPECT_EQ(file().GetInfo("SystemName"), "Old system");
+    EXPECT_EQ(file().GetSystemType()->Identifier(), "Inline_Generic");
+    ASSERT_EQ(file().KeyCount(), 1);
+    ASSERT_EQ(file().LockCount(), 1);
+    EXPECT_EQ(file().KeyAt(0)->key_number, "K1");
+    EXPECT_EQ(file().LockAt(0)->lock_description, "Front door");
+    EXPECT_TRUE(file().IsKeyLock(file().KeyAt(0)->key_id, file().LockAt(0)->lock_id));
+    EXPECT_FALSE(file().Modified());
+    EXPECT_EQ(Bytes(path), before) << "the file changes only when saved";
+
+    file().Save();
+    EXPECT_EQ(InfoOnDisk(path, "FileVersion"), "7");
+    file().Close();
+    file().OpenFile(path);
+    EXPECT_EQ(file().KeyAt(0)->key_description, "Front door key");
+}
+
+TEST_F(ProjectFileTest, MinAppVersion)
+{
+    for (const char* version : {"2013", "", "2023"}) {
+        const std::string path =
+            SavedProject(std::string("ok") + version + ".tmb", {{"MinAppVersion", version}});
+        EXPECT_NO_THROW(file().OpenFile(path)) << version;
+        EXPECT_TRUE(file().IsOpen()) << version;
+    }
+    const std::string path = SavedProject("newer.tmb", {{"MinAppVersion", "2024"}});
+    EXPECT_EQ(ErrorOf([&] { file().OpenFile(path); }), Phrase("ERROR_MinAppVersion", "2024"));
+    EXPECT_FALSE(file().IsOpen());
+    EXPECT_EQ(file().FileName(), "");
+    EXPECT_FALSE(IsLocked(path));
+}
+
+TEST_F(ProjectFileTest, FailedOpenLeavesTheProjectClosed)
+{
+    const std::string missing = dir + "/missing.tmb";
+    const std::string junk = dir + "/junk.tmb";
+    std::ofstream(junk) << std::string(8192, 'j');
+
+    file().NewFile(":memory:");
+    EXPECT_EQ(ErrorOf([&] { file().OpenFile(missing); }), Phrase("ERROR_FileLocked", missing));
+    EXPECT_FALSE(file().IsOpen());
+    EXPECT_FALSE(fs::exists(missing));
+
+    file().NewFile(":memory:");
+    EXPECT_EQ(ErrorOf([&] { file().OpenFile(junk); }),
+              "[TSqlite3Database.CopyTo](26)file is not a database");
+    EXPECT_FALSE(file().IsOpen());
+    EXPECT_EQ(file().FileName(), "");
+    EXPECT_FALSE(file().Modified());
+    EXPECT_FALSE(IsLocked(junk));
+    EXPECT_EQ(file().GetSystemType(), nullptr);
+}
+
+TEST_F(ProjectFileTest, LockExcludesAnotherProcess)
+{
+    const std::string path = SavedProject("shared.tmb");
+    const std::string cli = std::string(TUMBRAL_CLI) + " info '" + path + "'";
+
+    file().OpenFile(path);
+    std::string out, err;
+    EXPECT_EQ(RunCommand(cli, &out, &err), 1);
+    EXPECT_NE(err.find(Phrase("ERROR_FileLocked", path)), std::string::npos) << err;
+    file().Close();
+    EXPECT_EQ(RunCommand(cli, &out, &err), 0) << err;
+    EXPECT_NE(out.find("FileVersion=7"), std::string::npos) << out;
+
+    // The other way round: another process holds the file.
+    {
+        THolder holder(path);
+        ASSERT_TRUE(holder.Holding());
+        file().NewFile(":memory:");
+        EXPECT_EQ(ErrorOf([&] { file().OpenFile(path); }), Phrase("ERROR_FileLocked", path));
+        EXPECT_FALSE(file().IsOpen());
+    }
+    // A holder that dies releases the file.
+    EXPECT_NO_THROW(file().OpenFile(path));
+}
+
+TEST_F(ProjectFileTest, SaveAsAndSave)
+{
+    const std::string path = dir + "/a.tmb";
+    file().NewFile(":memory:");
+    file().SetInfo("SystemName", "First");
+    file().SaveAS(path);
+    EXPECT_EQ(file().FileName(), path);
+    EXPECT_FALSE(file().Modified());
+    EXPECT_TRUE(IsLocked(path));
+    EXPECT_EQ(file().Database().FileName(), ":memory:") << "still working in memory";
+    EXPECT_EQ(InfoOnDisk(path, "SystemName"), "First");
+
+    file().SetInfo("SystemName", "Second");
+    file().SaveAS(path); // same name: nothing happens
+    EXPECT_TRUE(file().Modified());
+    EXPECT_EQ(InfoOnDisk(path, "SystemName"), "First");
+
+    file().Save();
+    EXPECT_FALSE(file().Modified());
+    EXPECT_EQ(InfoOnDisk(path, "SystemName"), "Second");
+    EXPECT_TRUE(IsLocked(path));
+
+    // Save As elsewhere moves the lock; the same file under another spelling is ours to save.
+    const std::string other = dir + "/b.tmb";
+    file().SaveAS(other);
+    EXPECT_FALSE(IsLocked(path));
+    EXPECT_TRUE(IsLocked(other));
+    file().SetInfo("SystemName", "Third");
+    file().SaveAS(dir + "/./b.tmb");
+    EXPECT_EQ(InfoOnDisk(other, "SystemName"), "Third");
+    EXPECT_TRUE(IsLocked(other));
+    EXPECT_TRUE(SaveCopiesIn(dir).empty());
+}
+
+TEST_F(ProjectFileTest, SaveAsOntoAFileHeldElsewhereFails)
+{
+    const std::string held = SavedProject("held.tmb", {{"SystemName", "Held"}});
+    const std::string mine = SavedProject("mine.tmb", {{"SystemName", "Mine"}});
+    THolder holder(held);
+    ASSERT_TRUE(holder.Holding());
+
+    file().OpenFile(mine);
+    file().SetInfo("SystemName", "Changed");
+    EXPECT_EQ(ErrorOf([&] { file().SaveAS(held); }), Phrase("ERROR_FileLocked", held));
+    EXPECT_EQ(file().FileName(), mine);
+    EXPECT_TRUE(IsLocked(mine));
+    EXPECT_TRUE(file().Modified());
+    EXPECT_EQ(InfoOnDisk(held, "SystemName"), "Held");
+}
+
+TEST_F(ProjectFileTest, InterruptedSaveKeepsThePreviousFile)
+{
+    const std::string path = SavedProject("precious.tmb", {{"SystemName", "Old"}});
+    const std::string before = Bytes(path);
+
+    // Failure after the copy is complete: the copy goes, the file and the lock stay.
+    file().OpenFile(path);
+    file().SetInfo("SystemName", "New");
+    file().OnBeforeReplace = [](const std::string& copy) {
+        EXPECT_GT(fs::file_size(copy), 0u);
+        throw std::runtime_error("disk pulled");
+    };
+    EXPECT_EQ(ErrorOf([] { file().Save(); }), "disk pulled");
+    file().OnBeforeReplace = nullptr;
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_TRUE(SaveCopiesIn(dir).empty());
+    EXPECT_EQ(file().FileName(), path);
+    EXPECT_TRUE(file().Modified());
+    EXPECT_TRUE(IsLocked(path));
+    file().Close();
+
+    // A process killed at the worst moment: its copy is written, the rename has not happened.
+    pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            TTumbralFile child;
+            child.OpenFile(path);
+            child.SetInfo("SystemName", "Lost");
+            child.OnBeforeReplace = [](const std::string&) { raise(SIGKILL); };
+            child.Save();
+        } catch (...) {
+        }
+        _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(SaveCopiesIn(dir).size(), 1u);
+
+    // The next open finds the old content and clears the dead save's copy.
+    file().OpenFile(path);
+    EXPECT_EQ(file().GetInfo("SystemName"), "Old");
+    EXPECT_TRUE(SaveCopiesIn(dir).empty());
+}
+
+} // namespace
