@@ -65,7 +65,8 @@ public:
 class TLayoutGrid;
 class TLayoutRow;
 
-// One cell: at most one control, not owned.
+// One cell: at most one control, not owned. Cells are made and freed only by their row, and
+// rows only by their grid, so no list ever holds a freed row or cell.
 class TLayoutCell
 {
 public:
