@@ -9,8 +9,6 @@
 #include "storage/uTumbralFile.h"
 
 #include <algorithm>
-#include <charconv>
-#include <climits>
 #include <stdexcept>
 
 namespace {
@@ -21,13 +19,17 @@ std::unique_ptr<TGlobal>& Instance()
     return instance;
 }
 
+const char* const kGenericInline = "Inline_Generic";
+// The class name older versions stored for the generic in-line type.
+const char* const kOldGenericInline = "GenericInline";
+
 RPreset PresetFromRow(TMinQuery& q)
 {
     RPreset p;
     p.Id = q.GetFieldByName("preset_id").AsInteger();
     p.Identifier = q.GetFieldByName("preset_class").AsUTF8String();
-    if (p.Identifier == "GenericInline")
-        p.Identifier = "Inline_Generic";
+    if (p.Identifier == kOldGenericInline)
+        p.Identifier = kGenericInline;
     p.Name = q.GetFieldByName("preset_name").AsUTF8String();
     p.Data = q.GetFieldByName("preset_data").AsUTF8String();
     return p;
@@ -69,7 +71,8 @@ TGlobal& Global()
     return *inst;
 }
 
-TGlobal::TGlobal() : m_projectFile(std::make_unique<TTumbralFile>())
+TGlobal::TGlobal()
+    : m_projectFile(std::make_unique<TTumbralFile>())
 {
     m_projectFile->OnNotify = [this](TTumbralFile* file, const std::string& event) {
         NotifyObservers(file, event);
@@ -96,6 +99,7 @@ std::string TGlobal::ProgramDir()
 
 void TGlobal::OpenGlobalDatabase()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_settingsLock);
     if (m_globalDb && m_globalDb->IsConnected())
         return;
     auto db = std::make_unique<TMinDatabase_Sqlite3>();
@@ -103,19 +107,14 @@ void TGlobal::OpenGlobalDatabase()
     db->SetFileName(GetConfigDir(true) + "Tumbral-Demo.global");
     if (FileExists(db->FileName())) {
         db->Open();
-        auto q = db->CreateQuery();
-        q->SetSQL("select info_value from info where info_name = 'DatabaseVersion'");
-        q->Open();
-        std::string text = q->Next() ? q->GetField(0).AsUTF8String() : std::string();
-        q->Close();
-        int version = 0;
-        auto r = std::from_chars(text.data(), text.data() + text.size(), version);
-        if (!text.empty() && r.ec == std::errc() && r.ptr == text.data() + text.size())
-            RunUpgradeScript(*db, ExpandResource("global_upgrade.sql"), "DatabaseVersion", version);
+        UpgradeFromVersionRow(*db, ExpandResource("global_upgrade.sql"), "DatabaseVersion");
     } else {
         db->CreateDatabase();
         try {
+            // One transaction: a first run writes the file once, and never half of it.
+            db->GetDefaultTransaction()->StartTransaction();
             RunCreationScript(*db, ExpandResource("global_create.sql"));
+            db->Commit();
         } catch (...) {
             db->DeleteDatabase();
             throw;
@@ -127,6 +126,7 @@ void TGlobal::OpenGlobalDatabase()
 
 TMinDatabase_Sqlite3& TGlobal::GlobalDatabase()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_settingsLock);
     OpenGlobalDatabase();
     return *m_globalDb;
 }
@@ -242,13 +242,18 @@ void TGlobal::HideProgress()
 
 APresets TGlobal::ListPresets(const std::string& identifier)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_settingsLock);
     OpenGlobalDatabase();
     APresets list;
     auto q = m_globalDb->CreateQuery();
     if (!identifier.empty()) {
-        q->SetSQL("select * from preset where preset_class = :preset_class order by preset_name");
+        // Rows saved under the old class name of the generic in-line type belong to it too.
+        q->SetSQL("select * from preset where preset_class = :preset_class or preset_class = "
+                  ":old_class order by preset_name");
         q->Prepare();
         q->GetParamByName("preset_class").SetAsUTF8String(identifier);
+        q->GetParamByName("old_class")
+            .SetAsUTF8String(identifier == kGenericInline ? kOldGenericInline : identifier);
     } else {
         q->SetSQL("select * from preset order by preset_name");
     }
@@ -280,6 +285,7 @@ std::vector<std::pair<std::string, int64_t>> TGlobal::PresetItems(const std::str
 
 bool TGlobal::GetPreset(int64_t id, RPreset& preset)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_settingsLock);
     preset = RPreset();
     int index = FindPresetIndex(id);
     if (index >= 0) {
@@ -299,6 +305,7 @@ bool TGlobal::GetPreset(int64_t id, RPreset& preset)
 
 bool TGlobal::InsertPreset(RPreset& preset)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_settingsLock);
     if (preset.Identifier.empty() || preset.Name.empty() || preset.Data.empty())
         return false;
     OpenGlobalDatabase();
@@ -310,20 +317,19 @@ bool TGlobal::InsertPreset(RPreset& preset)
     q->GetParamByName("preset_class").SetAsUTF8String(preset.Identifier);
     q->GetParamByName("preset_data").SetAsUTF8String(preset.Data);
     q->Execute();
-    m_globalDb->Commit();
-    q->SetSQL("select max(preset_id) from preset where preset_name = :preset_name");
-    q->Prepare();
-    q->GetParamByName("preset_name").SetAsUTF8String(preset.Name);
-    q->Open();
-    bool found = q->Next() && !q->GetField(0).IsNull();
-    if (found)
-        preset.Id = q->GetField(0).AsInteger();
+    // The id comes from the insert itself: a max() by name could name another row.
+    int64_t id = m_globalDb->LastInsertRowId();
     q->Close();
-    return found;
+    m_globalDb->Commit();
+    if (id <= 0)
+        return false;
+    preset.Id = id;
+    return true;
 }
 
 void TGlobal::DeletePreset(int64_t id)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_settingsLock);
     OpenGlobalDatabase();
     auto q = m_globalDb->CreateQuery();
     q->SetSQL("delete from preset where preset_id = " + std::to_string(id));
@@ -334,6 +340,7 @@ void TGlobal::DeletePreset(int64_t id)
 
 std::vector<RHardwareGroup> TGlobal::ListHardwareGroups()
 {
+    std::lock_guard<std::recursive_mutex> guard(m_settingsLock);
     OpenGlobalDatabase();
     std::vector<RHardwareGroup> groups;
     auto q = m_globalDb->CreateQuery();
@@ -347,10 +354,11 @@ std::vector<RHardwareGroup> TGlobal::ListHardwareGroups()
 
 std::string TGlobal::ReadHardwareGroup(int64_t id)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_settingsLock);
     OpenGlobalDatabase();
     auto q = m_globalDb->CreateQuery();
-    q->SetSQL("select hardware_group_txt from hardware_group where hardware_group_id = " +
-              std::to_string(id));
+    q->SetSQL("select hardware_group_txt from hardware_group where hardware_group_id = "
+              + std::to_string(id));
     q->Open();
     std::string text = q->Next() ? q->GetField(0).AsUTF8String() : std::string();
     q->Close();
@@ -359,6 +367,7 @@ std::string TGlobal::ReadHardwareGroup(int64_t id)
 
 int64_t TGlobal::SaveHardwareGroup(int64_t id, const std::string& name, const std::string& text)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_settingsLock);
     OpenGlobalDatabase();
     auto q = m_globalDb->CreateQuery();
     if (id == 0) {
@@ -366,8 +375,8 @@ int64_t TGlobal::SaveHardwareGroup(int64_t id, const std::string& name, const st
                   "values(:name, :txt)");
     } else {
         q->SetSQL("update hardware_group set hardware_group_name=:name, hardware_group_txt=:txt "
-                  "where hardware_group_id = " +
-                  std::to_string(id));
+                  "where hardware_group_id = "
+                  + std::to_string(id));
     }
     q->Prepare();
     q->GetParamByName("name").SetAsUTF8String(name);
@@ -381,6 +390,7 @@ int64_t TGlobal::SaveHardwareGroup(int64_t id, const std::string& name, const st
 
 void TGlobal::DeleteHardwareGroup(int64_t id)
 {
+    std::lock_guard<std::recursive_mutex> guard(m_settingsLock);
     OpenGlobalDatabase();
     auto q = m_globalDb->CreateQuery();
     q->SetSQL("delete from hardware_group where hardware_group_id = " + std::to_string(id));

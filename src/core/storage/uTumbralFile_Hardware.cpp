@@ -1,8 +1,7 @@
 // The project's hardware catalogue and its text form.
-#include "storage/uTumbralFile.h"
-
 #include "common/uTumbralException.h"
 #include "storage/uMinSqlite3.h"
+#include "storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -126,8 +125,8 @@ void TTumbralFile::UpdateHardware(const RHardware& hardware)
         return;
     CheckOpen();
     auto q = m_database->CreateQuery();
-    q->SetSQL("update hardware set part_number = ?, part_description = ? where hardware_id = " +
-              std::to_string(hardware.hardware_id));
+    q->SetSQL("update hardware set part_number = ?, part_description = ? where hardware_id = "
+              + std::to_string(hardware.hardware_id));
     q->Prepare();
     q->GetParam(0).SetAsUTF8String(hardware.part_number);
     q->GetParam(1).SetAsUTF8String(hardware.part_description);
@@ -135,10 +134,10 @@ void TTumbralFile::UpdateHardware(const RHardware& hardware)
     q->Close();
     Commit();
     SetModified();
-    bool renumbered = item->part_number != hardware.part_number;
-    *item = hardware;
-    if (renumbered)
-        RebuildHardwareIndexes();
+    if (item != &hardware)
+        *item = hardware;
+    // Always re-sorted: a caller that edited the item itself leaves no old number to compare.
+    RebuildHardwareIndexes();
 }
 
 bool TTumbralFile::CanDeleteHardware(uint64_t id)
@@ -151,26 +150,27 @@ bool TTumbralFile::CanDeleteHardware(uint64_t id)
     CheckOpen();
     auto q = m_database->CreateQuery();
     // Released states, job lines and job instances all keep their hardware.
-    for (const char* table : {"rel_locks", "job_locks"}) {
-        q->SetSQL(std::string("select lock_id from ") + table + " where hardware_id = " +
-                  std::to_string(id) + " limit 1");
+    const std::string tail = " where hardware_id = " + std::to_string(id) + " limit 1";
+    for (const char* sql : {"select lock_id from rel_locks",
+                            "select lock_id from job_locks",
+                            "select job_lock_id from job_lock_detail"}) {
+        q->SetSQL(sql + tail);
         q->Open();
         if (q->Next())
             return false;
     }
-    q->SetSQL("select job_lock_id from job_lock_detail where hardware_id = " + std::to_string(id) +
-              " limit 1");
-    q->Open();
-    bool used = q->Next();
     q->Close();
-    return !used;
+    return true;
 }
 
+// Refuses what CanDeleteHardware refuses: a row still named by a lock, a release or a job would
+// point at nothing.
 void TTumbralFile::DeleteHardware(uint64_t id)
 {
     PHardware item = FindHardware(id);
     if (!CanDeleteHardware(id))
-        throw TTumbralException("ERROR_HardwareInUse", {item ? item->part_number : std::to_string(id)});
+        throw TTumbralException("ERROR_HardwareInUse",
+                                {item ? item->part_number : std::to_string(id)});
     m_hardware.erase(std::remove_if(m_hardware.begin(),
                                     m_hardware.end(),
                                     [id](const auto& h) { return h->hardware_id == id; }),
@@ -192,8 +192,8 @@ void TTumbralFile::SetDefaultHardwareId(uint64_t id)
 {
     if (id == m_defaultHardwareId)
         return;
-    m_defaultHardwareId = id;
     SetInfo("DefaultHardwareId", std::to_string(id));
+    m_defaultHardwareId = id;
 }
 
 std::string TTumbralFile::HardwareText()

@@ -1,9 +1,8 @@
 // Keys, locks and key-lock links of the project file: the in-memory tables, their indexes and
 // the operations that write them.
-#include "storage/uTumbralFile.h"
-
 #include "common/uTumbralException.h"
 #include "storage/uMinSqlite3.h"
+#include "storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,18 +10,8 @@
 
 namespace {
 
-bool ById(const RKey* a, const RKey* b)
-{
-    return a->key_id < b->key_id;
-}
-
-bool ById(const RLock* a, const RLock* b)
-{
-    return a->lock_id < b->lock_id;
-}
-
-template <class P, class Id>
-P FindById(const std::vector<P>& index, Id id, uint64_t (*idOf)(const P&))
+template <class P>
+P FindById(const std::vector<P>& index, uint64_t id, uint64_t (*idOf)(const P&))
 {
     auto it = std::lower_bound(
         index.begin(), index.end(), id, [idOf](const P& p, uint64_t v) { return idOf(p) < v; });
@@ -41,13 +30,44 @@ uint64_t LockIdOf(const PLock& l)
     return l->lock_id;
 }
 
+bool LinkByKey(const RKeyLock* a, const RKeyLock* b)
+{
+    return a->key_id != b->key_id ? a->key_id < b->key_id : a->lock_id < b->lock_id;
+}
+
+bool LinkByLock(const RKeyLock* a, const RKeyLock* b)
+{
+    return a->lock_id != b->lock_id ? a->lock_id < b->lock_id : a->key_id < b->key_id;
+}
+
+// Link indexes are kept sorted by inserting in place: imports add links one by one, and a
+// full sort per link would make them quadratic.
+void AddToLinkIndexes(std::vector<PKeyLock>& byKey, std::vector<PKeyLock>& byLock, PKeyLock kl)
+{
+    byKey.insert(std::upper_bound(byKey.begin(), byKey.end(), kl, LinkByKey), kl);
+    byLock.insert(std::upper_bound(byLock.begin(), byLock.end(), kl, LinkByLock), kl);
+}
+
+// Removes the matching links from the indexes (keeping their order) and then from the table.
+template <class Pred>
+void RemoveLinks(std::vector<std::unique_ptr<RKeyLock>>& links,
+                 std::vector<PKeyLock>& byKey,
+                 std::vector<PKeyLock>& byLock,
+                 Pred gone)
+{
+    std::erase_if(byKey, gone);
+    std::erase_if(byLock, gone);
+    std::erase_if(links, [&gone](const std::unique_ptr<RKeyLock>& kl) { return gone(kl.get()); });
+}
+
 void BindText(TMinQuery& q, int index, const std::string& value)
 {
     q.GetParam(index).SetAsUTF8String(value);
 }
 
-void BindHardware(TMinQuery& q, int index, uint64_t id)
+void BindId(TMinQuery& q, int index, uint64_t id)
 {
+    // 0 means "none": no row id, or the project's default hardware.
     if (id == 0)
         q.GetParam(index).SetNull();
     else
@@ -64,6 +84,37 @@ int64_t ScalarInt(TMinDatabase& db, const std::string& sql)
     return v;
 }
 
+// True when a row with this number exists under another id (any id when exceptId is 0).
+bool NumberTaken(TMinDatabase& db, const char* sql, const std::string& number, uint64_t exceptId)
+{
+    auto q = db.CreateQuery();
+    q->SetSQL(sql);
+    q->Prepare();
+    BindText(*q, 0, number);
+    q->Open();
+    while (q->Next())
+        if (exceptId == 0 || static_cast<uint64_t>(q->GetField(0).AsInteger()) != exceptId)
+            return true;
+    return false;
+}
+
+// Refuses a list with an empty number, a number named twice or a number already in use,
+// before anything is written.
+template <class FindFn>
+void CheckNewNumbers(const std::vector<std::string>& numbers,
+                     FindFn find,
+                     const char* required,
+                     const char* inUse)
+{
+    std::set<std::string> seen;
+    for (const auto& n : numbers) {
+        if (n.empty())
+            throw TTumbralException(required);
+        if (!seen.insert(n).second || find(n))
+            throw TTumbralException(inUse, {n});
+    }
+}
+
 } // namespace
 
 void TTumbralFile::RebuildKeyIndexes()
@@ -71,15 +122,17 @@ void TTumbralFile::RebuildKeyIndexes()
     if (m_batchMode)
         return;
     m_keysById.clear();
+    m_keysById.reserve(m_keys.size());
     for (auto& k : m_keys)
         m_keysById.push_back(k.get());
     m_keysByNumber = m_keysById;
     m_keysByOrder = m_keysById;
-    std::sort(m_keysById.begin(), m_keysById.end(), [](auto a, auto b) { return ById(a, b); });
-    std::sort(m_keysByNumber.begin(), m_keysByNumber.end(), [](auto a, auto b) {
+    std::sort(
+        m_keysById.begin(), m_keysById.end(), [](PKey a, PKey b) { return a->key_id < b->key_id; });
+    std::sort(m_keysByNumber.begin(), m_keysByNumber.end(), [](PKey a, PKey b) {
         return a->key_number < b->key_number;
     });
-    std::stable_sort(m_keysByOrder.begin(), m_keysByOrder.end(), [](auto a, auto b) {
+    std::stable_sort(m_keysByOrder.begin(), m_keysByOrder.end(), [](PKey a, PKey b) {
         return a->key_order < b->key_order;
     });
 }
@@ -89,15 +142,18 @@ void TTumbralFile::RebuildLockIndexes()
     if (m_batchMode)
         return;
     m_locksById.clear();
+    m_locksById.reserve(m_locks.size());
     for (auto& l : m_locks)
         m_locksById.push_back(l.get());
     m_locksByNumber = m_locksById;
     m_locksByOrder = m_locksById;
-    std::sort(m_locksById.begin(), m_locksById.end(), [](auto a, auto b) { return ById(a, b); });
-    std::sort(m_locksByNumber.begin(), m_locksByNumber.end(), [](auto a, auto b) {
+    std::sort(m_locksById.begin(), m_locksById.end(), [](PLock a, PLock b) {
+        return a->lock_id < b->lock_id;
+    });
+    std::sort(m_locksByNumber.begin(), m_locksByNumber.end(), [](PLock a, PLock b) {
         return a->lock_number < b->lock_number;
     });
-    std::stable_sort(m_locksByOrder.begin(), m_locksByOrder.end(), [](auto a, auto b) {
+    std::stable_sort(m_locksByOrder.begin(), m_locksByOrder.end(), [](PLock a, PLock b) {
         return a->lock_order < b->lock_order;
     });
 }
@@ -105,15 +161,12 @@ void TTumbralFile::RebuildLockIndexes()
 void TTumbralFile::RebuildKeyLockIndexes()
 {
     m_keyLocksByKey.clear();
+    m_keyLocksByKey.reserve(m_keyLocks.size());
     for (auto& kl : m_keyLocks)
         m_keyLocksByKey.push_back(kl.get());
     m_keyLocksByLock = m_keyLocksByKey;
-    std::sort(m_keyLocksByKey.begin(), m_keyLocksByKey.end(), [](auto a, auto b) {
-        return a->key_id != b->key_id ? a->key_id < b->key_id : a->lock_id < b->lock_id;
-    });
-    std::sort(m_keyLocksByLock.begin(), m_keyLocksByLock.end(), [](auto a, auto b) {
-        return a->lock_id != b->lock_id ? a->lock_id < b->lock_id : a->key_id < b->key_id;
-    });
+    std::sort(m_keyLocksByKey.begin(), m_keyLocksByKey.end(), LinkByKey);
+    std::sort(m_keyLocksByLock.begin(), m_keyLocksByLock.end(), LinkByLock);
 }
 
 void TTumbralFile::RebuildIndexes()
@@ -143,13 +196,12 @@ void TTumbralFile::SetBatchMode(bool on)
 void TTumbralFile::LoadProgressStep()
 {
     ++m_progressCount;
-    // Report at most four times a second.
+    // The clock is asked only every 256 rows; reports go out at most four times a second.
     if ((m_progressCount & 255) != 0 && m_progressCount != m_progressTotal)
         return;
-    double now = std::chrono::duration<double>(
-                     std::chrono::steady_clock::now().time_since_epoch())
-                     .count() /
-                 86400.0;
+    double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()
+        / 86400.0;
     if (now - m_lastProgress >= 2.8935185185185184e-6 || m_progressCount == m_progressTotal) {
         m_lastProgress = now;
         if (m_progressTotal > 0)
@@ -248,63 +300,61 @@ void TTumbralFile::LoadKeyLocks()
 
 PKey TTumbralFile::FindKey(uint64_t id) const
 {
-    return FindById<PKey, uint64_t>(m_keysById, id, KeyIdOf);
+    return FindById<PKey>(m_keysById, id, KeyIdOf);
 }
 
 PLock TTumbralFile::FindLock(uint64_t id) const
 {
-    return FindById<PLock, uint64_t>(m_locksById, id, LockIdOf);
+    return FindById<PLock>(m_locksById, id, LockIdOf);
 }
 
 PKey TTumbralFile::FindKeyByNumber(const std::string& number) const
 {
-    auto it = std::lower_bound(m_keysByNumber.begin(),
-                               m_keysByNumber.end(),
-                               number,
-                               [](const PKey& k, const std::string& n) { return k->key_number < n; });
+    auto it =
+        std::lower_bound(m_keysByNumber.begin(),
+                         m_keysByNumber.end(),
+                         number,
+                         [](const PKey& k, const std::string& n) { return k->key_number < n; });
     return it != m_keysByNumber.end() && (*it)->key_number == number ? *it : nullptr;
 }
 
 PLock TTumbralFile::FindLockByNumber(const std::string& number) const
 {
-    auto it = std::lower_bound(
-        m_locksByNumber.begin(),
-        m_locksByNumber.end(),
-        number,
-        [](const PLock& l, const std::string& n) { return l->lock_number < n; });
+    auto it =
+        std::lower_bound(m_locksByNumber.begin(),
+                         m_locksByNumber.end(),
+                         number,
+                         [](const PLock& l, const std::string& n) { return l->lock_number < n; });
     return it != m_locksByNumber.end() && (*it)->lock_number == number ? *it : nullptr;
 }
 
 PKey TTumbralFile::KeyByOrder(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_keysByOrder.size()) ? m_keysByOrder[index]
-                                                                          : nullptr;
+                                                                        : nullptr;
 }
 
 PLock TTumbralFile::LockByOrder(int index) const
 {
     return index >= 0 && index < static_cast<int>(m_locksByOrder.size()) ? m_locksByOrder[index]
-                                                                           : nullptr;
+                                                                         : nullptr;
 }
 
 bool TTumbralFile::IsKeyLock(uint64_t keyId, uint64_t lockId) const
 {
-    auto it = std::lower_bound(m_keyLocksByKey.begin(),
-                               m_keyLocksByKey.end(),
-                               std::make_pair(keyId, lockId),
-                               [](const PKeyLock& kl, const std::pair<uint64_t, uint64_t>& v) {
-                                   return kl->key_id != v.first ? kl->key_id < v.first
-                                                                : kl->lock_id < v.second;
-                               });
+    RKeyLock probe;
+    probe.key_id = keyId;
+    probe.lock_id = lockId;
+    auto it = std::lower_bound(m_keyLocksByKey.begin(), m_keyLocksByKey.end(), &probe, LinkByKey);
     return it != m_keyLocksByKey.end() && (*it)->key_id == keyId && (*it)->lock_id == lockId;
 }
 
 int TTumbralFile::FirstKeyLockOfKey(uint64_t keyId) const
 {
-    auto it = std::lower_bound(
-        m_keyLocksByKey.begin(), m_keyLocksByKey.end(), keyId, [](const PKeyLock& kl, uint64_t v) {
-            return kl->key_id < v;
-        });
+    auto it = std::lower_bound(m_keyLocksByKey.begin(),
+                               m_keyLocksByKey.end(),
+                               keyId,
+                               [](const PKeyLock& kl, uint64_t v) { return kl->key_id < v; });
     if (it == m_keyLocksByKey.end() || (*it)->key_id != keyId)
         return -1;
     return static_cast<int>(it - m_keyLocksByKey.begin());
@@ -342,13 +392,9 @@ PKey TTumbralFile::InsertKey(const RKey& key)
     if (key.key_number.empty())
         throw TTumbralException("Error_KeyNumberRequired");
     CheckOpen();
-    auto q = m_database->CreateQuery();
-    q->SetSQL("select key_id from keys where key_number = ?");
-    q->Prepare();
-    BindText(*q, 0, key.key_number);
-    q->Open();
-    if (q->Next())
+    if (NumberTaken(*m_database, "select key_id from keys where key_number = ?", key.key_number, 0))
         throw TTumbralException("Error_KeyNumberInUse", {key.key_number});
+    auto q = m_database->CreateQuery();
     q->SetSQL("insert into keys(key_number, key_description, key_profile, key_cuts, key_order, "
               "key_version) values(?,?,?,?,?,?)");
     q->Prepare();
@@ -359,7 +405,7 @@ PKey TTumbralFile::InsertKey(const RKey& key)
     q->GetParam(4).SetAsInteger(key.key_order);
     q->GetParam(5).SetAsInteger(key.key_version);
     q->Execute();
-    // The id comes from the insert itself.
+    // The id comes from the insert itself: a max() could name another row.
     int64_t id = m_database->LastInsertRowId();
     q->Close();
     Commit();
@@ -368,6 +414,7 @@ PKey TTumbralFile::InsertKey(const RKey& key)
         throw EMinDatabaseError("Failed to insert key record");
     auto stored = std::make_unique<RKey>(key);
     stored->key_id = static_cast<uint64_t>(id);
+    stored->changed = false;
     PKey result = stored.get();
     m_keys.push_back(std::move(stored));
     RebuildKeyIndexes();
@@ -379,13 +426,10 @@ PLock TTumbralFile::InsertLock(const RLock& lock)
     if (lock.lock_number.empty())
         throw TTumbralException("Error_LockNumberRequired");
     CheckOpen();
-    auto q = m_database->CreateQuery();
-    q->SetSQL("select lock_id from locks where lock_number = ?");
-    q->Prepare();
-    BindText(*q, 0, lock.lock_number);
-    q->Open();
-    if (q->Next())
+    if (NumberTaken(
+            *m_database, "select lock_id from locks where lock_number = ?", lock.lock_number, 0))
         throw TTumbralException("Error_LockNumberInUse", {lock.lock_number});
+    auto q = m_database->CreateQuery();
     q->SetSQL("insert into locks (lock_number, lock_description, lock_profile, lock_pinning, "
               "lock_order, lock_version, hardware_id) values(?,?,?,?,?,?,?)");
     q->Prepare();
@@ -395,7 +439,7 @@ PLock TTumbralFile::InsertLock(const RLock& lock)
     q->GetParam(3).SetAsString(lock.lock_pinning);
     q->GetParam(4).SetAsInteger(lock.lock_order);
     q->GetParam(5).SetAsInteger(lock.lock_version);
-    BindHardware(*q, 6, lock.hardware_id);
+    BindId(*q, 6, lock.hardware_id);
     q->Execute();
     int64_t id = m_database->LastInsertRowId();
     q->Close();
@@ -405,56 +449,58 @@ PLock TTumbralFile::InsertLock(const RLock& lock)
         throw EMinDatabaseError("Failed To Insert into Locks");
     auto stored = std::make_unique<RLock>(lock);
     stored->lock_id = static_cast<uint64_t>(id);
+    stored->changed = false;
     PLock result = stored.get();
     m_locks.push_back(std::move(stored));
     RebuildLockIndexes();
     return result;
 }
 
-namespace {
-
-// Refuses a list that names a number twice or a number already in use, before any write.
-template <class FindFn>
-void CheckNewNumbers(const std::vector<std::string>& numbers, FindFn find, const char* inUse)
-{
-    std::set<std::string> seen;
-    for (const auto& n : numbers) {
-        if (!seen.insert(n).second || find(n))
-            throw TTumbralException(inUse, {n});
-    }
-}
-
-} // namespace
-
+// InsertKeys and InsertLocks are all or nothing: the whole insert runs inside its own savepoint
+// (within a bulk, so that no inner commit ends it), and a failure rolls the tables back and
+// restores the in-memory records, so the project is exactly as it was.
 PKey TTumbralFile::InsertKeys(int position, const std::vector<std::string>& numbers)
 {
     if (numbers.empty())
         return nullptr;
+    CheckOpen();
+    // The order index is needed below; a caller's batch mode is restored at the end.
+    bool wasBatch = m_batchMode;
+    SetBatchMode(false);
+    try {
+        CheckNewNumbers(
+            numbers,
+            [this](const std::string& n) { return FindKeyByNumber(n) != nullptr; },
+            "Error_KeyNumberRequired",
+            "Error_KeyNumberInUse");
+    } catch (...) {
+        SetBatchMode(wasBatch);
+        throw;
+    }
     int count = KeyCount();
     if (position < 0 || position >= count)
         position = count - 1;
-    for (const auto& n : numbers)
-        if (n.empty())
-            throw TTumbralException("Error_KeyNumberRequired");
-    CheckNewNumbers(
-        numbers, [this](const std::string& n) { return FindKeyByNumber(n); }, "Error_KeyNumberInUse");
-    CheckOpen();
+    int n = static_cast<int>(numbers.size());
 
     struct TSaved
     {
         PKey key;
+        uint64_t id;
         int32_t order;
         bool changed;
     };
+
     std::vector<TSaved> saved;
+    saved.reserve(m_keys.size());
     for (auto& k : m_keys)
-        saved.push_back({k.get(), k->key_order, k->changed});
+        saved.push_back({k.get(), k->key_id, k->key_order, k->changed});
     size_t before = m_keys.size();
-    int n = static_cast<int>(numbers.size());
 
     PKey last = nullptr;
     BeginBulk();
+    auto savepoint = m_database->CreateTransaction();
     try {
+        savepoint->StartTransaction();
         for (int i = position + 1; i < static_cast<int>(m_keysByOrder.size()); ++i) {
             m_keysByOrder[i]->key_order = i + n;
             m_keysByOrder[i]->changed = true;
@@ -468,18 +514,27 @@ PKey TTumbralFile::InsertKeys(int position, const std::vector<std::string>& numb
         }
         SetBatchMode(false);
         SaveDirtyKeys();
+        savepoint->Commit();
         EndBulk(true);
     } catch (...) {
+        try {
+            savepoint->Rollback();
+        } catch (...) {
+            // The bulk's own rollback below still undoes the writes at the outer level.
+        }
         EndBulk(false);
         m_keys.resize(before);
         for (auto& s : saved) {
+            s.key->key_id = s.id;
             s.key->key_order = s.order;
             s.key->changed = s.changed;
         }
         m_batchMode = false;
         RebuildIndexes();
+        SetBatchMode(wasBatch);
         throw;
     }
+    SetBatchMode(wasBatch);
     return last;
 }
 
@@ -487,33 +542,43 @@ PLock TTumbralFile::InsertLocks(int position, const std::vector<std::string>& nu
 {
     if (numbers.empty())
         return nullptr;
+    CheckOpen();
+    bool wasBatch = m_batchMode;
+    SetBatchMode(false);
+    try {
+        CheckNewNumbers(
+            numbers,
+            [this](const std::string& n) { return FindLockByNumber(n) != nullptr; },
+            "Error_LockNumberRequired",
+            "Error_LockNumberInUse");
+    } catch (...) {
+        SetBatchMode(wasBatch);
+        throw;
+    }
     int count = LockCount();
     if (position < 0 || position >= count)
         position = count - 1;
-    for (const auto& n : numbers)
-        if (n.empty())
-            throw TTumbralException("Error_LockNumberRequired");
-    CheckNewNumbers(
-        numbers,
-        [this](const std::string& n) { return FindLockByNumber(n); },
-        "Error_LockNumberInUse");
-    CheckOpen();
+    int n = static_cast<int>(numbers.size());
 
     struct TSaved
     {
         PLock lock;
+        uint64_t id;
         int32_t order;
         bool changed;
     };
+
     std::vector<TSaved> saved;
+    saved.reserve(m_locks.size());
     for (auto& l : m_locks)
-        saved.push_back({l.get(), l->lock_order, l->changed});
+        saved.push_back({l.get(), l->lock_id, l->lock_order, l->changed});
     size_t before = m_locks.size();
-    int n = static_cast<int>(numbers.size());
 
     PLock last = nullptr;
     BeginBulk();
+    auto savepoint = m_database->CreateTransaction();
     try {
+        savepoint->StartTransaction();
         for (int i = position + 1; i < static_cast<int>(m_locksByOrder.size()); ++i) {
             m_locksByOrder[i]->lock_order = i + n;
             m_locksByOrder[i]->changed = true;
@@ -527,18 +592,27 @@ PLock TTumbralFile::InsertLocks(int position, const std::vector<std::string>& nu
         }
         SetBatchMode(false);
         SaveDirtyLocks();
+        savepoint->Commit();
         EndBulk(true);
     } catch (...) {
+        try {
+            savepoint->Rollback();
+        } catch (...) {
+            // The bulk's own rollback below still undoes the writes at the outer level.
+        }
         EndBulk(false);
         m_locks.resize(before);
         for (auto& s : saved) {
+            s.lock->lock_id = s.id;
             s.lock->lock_order = s.order;
             s.lock->changed = s.changed;
         }
         m_batchMode = false;
         RebuildIndexes();
+        SetBatchMode(wasBatch);
         throw;
     }
+    SetBatchMode(wasBatch);
     return last;
 }
 
@@ -547,14 +621,12 @@ void TTumbralFile::UpdateKey(RKey& key)
     if (key.key_number.empty())
         throw TTumbralException("Error_KeyNumberRequired");
     CheckOpen();
+    if (NumberTaken(*m_database,
+                    "select key_id from keys where key_number = ?",
+                    key.key_number,
+                    key.key_id))
+        throw TTumbralException("Error_KeyNumberInUse", {key.key_number});
     auto q = m_database->CreateQuery();
-    q->SetSQL("select key_id from keys where key_number = ?");
-    q->Prepare();
-    BindText(*q, 0, key.key_number);
-    q->Open();
-    while (q->Next())
-        if (static_cast<uint64_t>(q->GetField(0).AsInteger()) != key.key_id)
-            throw TTumbralException("Error_KeyNumberInUse", {key.key_number});
     q->SetSQL("update keys set key_number=?, key_description=?, key_profile=?, key_cuts=?, "
               "key_order=?, key_version=? where key_id=?");
     q->Prepare();
@@ -570,6 +642,13 @@ void TTumbralFile::UpdateKey(RKey& key)
     Commit();
     SetModified();
     key.changed = false;
+    // A caller may pass a copy: the in-memory record must follow the file.
+    for (auto& k : m_keys) {
+        if (k->key_id == key.key_id && k.get() != &key) {
+            *k = key;
+            break;
+        }
+    }
     RebuildKeyIndexes();
 }
 
@@ -578,17 +657,15 @@ void TTumbralFile::UpdateLock(RLock& lock)
     if (lock.lock_number.empty())
         throw TTumbralException("Error_LockNumberRequired");
     CheckOpen();
+    if (NumberTaken(*m_database,
+                    "select lock_id from locks where lock_number = ?",
+                    lock.lock_number,
+                    lock.lock_id))
+        throw TTumbralException("Error_LockNumberInUse", {lock.lock_number});
     auto q = m_database->CreateQuery();
-    q->SetSQL("select lock_id from locks where lock_number = ?");
-    q->Prepare();
-    BindText(*q, 0, lock.lock_number);
-    q->Open();
-    while (q->Next())
-        if (static_cast<uint64_t>(q->GetField(0).AsInteger()) != lock.lock_id)
-            throw TTumbralException("Error_LockNumberInUse", {lock.lock_number});
     q->SetSQL("update locks set lock_number=?, lock_description=?, lock_profile=?, "
-              "lock_pinning=?, lock_version=?, lock_order=?, hardware_id=? where lock_id=" +
-              std::to_string(lock.lock_id));
+              "lock_pinning=?, lock_version=?, lock_order=?, hardware_id=? where lock_id="
+              + std::to_string(lock.lock_id));
     q->Prepare();
     BindText(*q, 0, lock.lock_number);
     BindText(*q, 1, lock.lock_description);
@@ -596,12 +673,18 @@ void TTumbralFile::UpdateLock(RLock& lock)
     q->GetParam(3).SetAsString(lock.lock_pinning);
     q->GetParam(4).SetAsInteger(lock.lock_version);
     q->GetParam(5).SetAsInteger(lock.lock_order);
-    BindHardware(*q, 6, lock.hardware_id);
+    BindId(*q, 6, lock.hardware_id);
     q->Execute();
     q->Close();
     Commit();
     SetModified();
     lock.changed = false;
+    for (auto& l : m_locks) {
+        if (l->lock_id == lock.lock_id && l.get() != &lock) {
+            *l = lock;
+            break;
+        }
+    }
     RebuildLockIndexes();
 }
 
@@ -613,20 +696,14 @@ void TTumbralFile::DeleteKey(PKey key)
     uint64_t id = key->key_id;
     ExecWrite("delete from key_lock where key_id = " + std::to_string(id));
     SetModified();
-    m_keyLocks.erase(std::remove_if(m_keyLocks.begin(),
-                                    m_keyLocks.end(),
-                                    [id](const auto& kl) { return kl->key_id == id; }),
-                     m_keyLocks.end());
-    RebuildKeyLockIndexes();
+    RemoveLinks(m_keyLocks, m_keyLocksByKey, m_keyLocksByLock, [id](const RKeyLock* kl) {
+        return kl->key_id == id;
+    });
     ExecWrite("delete from keys where key_id = " + std::to_string(id));
     SetModified();
-    m_keys.erase(std::remove_if(m_keys.begin(),
-                                m_keys.end(),
-                                [key](const auto& k) { return k.get() == key; }),
-                 m_keys.end());
+    std::erase_if(m_keys, [key](const std::unique_ptr<RKey>& k) { return k.get() == key; });
     RebuildKeyIndexes();
     RenumberKeyOrders();
-    Commit();
 }
 
 void TTumbralFile::DeleteLock(PLock lock)
@@ -637,20 +714,14 @@ void TTumbralFile::DeleteLock(PLock lock)
     uint64_t id = lock->lock_id;
     ExecWrite("delete from key_lock where lock_id = " + std::to_string(id));
     SetModified();
-    m_keyLocks.erase(std::remove_if(m_keyLocks.begin(),
-                                    m_keyLocks.end(),
-                                    [id](const auto& kl) { return kl->lock_id == id; }),
-                     m_keyLocks.end());
-    RebuildKeyLockIndexes();
+    RemoveLinks(m_keyLocks, m_keyLocksByKey, m_keyLocksByLock, [id](const RKeyLock* kl) {
+        return kl->lock_id == id;
+    });
     ExecWrite("delete from locks where lock_id = " + std::to_string(id));
     SetModified();
-    m_locks.erase(std::remove_if(m_locks.begin(),
-                                 m_locks.end(),
-                                 [lock](const auto& l) { return l.get() == lock; }),
-                  m_locks.end());
+    std::erase_if(m_locks, [lock](const std::unique_ptr<RLock>& l) { return l.get() == lock; });
     RebuildLockIndexes();
     RenumberLockOrders();
-    Commit();
 }
 
 void TTumbralFile::RenumberKeyOrders()
@@ -725,11 +796,7 @@ void TTumbralFile::SaveDirtyKeys()
     for (auto& k : m_keys) {
         if (!k->changed)
             continue;
-        k->changed = false;
-        if (k->key_id == 0)
-            q->GetParam(0).SetNull();
-        else
-            q->GetParam(0).SetAsInteger(static_cast<int64_t>(k->key_id));
+        BindId(*q, 0, k->key_id);
         BindText(*q, 1, k->key_number);
         BindText(*q, 2, k->key_description);
         q->GetParam(3).SetAsString(k->key_profile);
@@ -740,6 +807,7 @@ void TTumbralFile::SaveDirtyKeys()
         // A record written without an id takes the one the database gave it.
         if (k->key_id == 0)
             k->key_id = static_cast<uint64_t>(m_database->LastInsertRowId());
+        k->changed = false;
     }
     q->Close();
     Commit();
@@ -757,21 +825,18 @@ void TTumbralFile::SaveDirtyLocks()
     for (auto& l : m_locks) {
         if (!l->changed)
             continue;
-        l->changed = false;
-        if (l->lock_id == 0)
-            q->GetParam(0).SetNull();
-        else
-            q->GetParam(0).SetAsInteger(static_cast<int64_t>(l->lock_id));
+        BindId(*q, 0, l->lock_id);
         BindText(*q, 1, l->lock_number);
         BindText(*q, 2, l->lock_description);
         q->GetParam(3).SetAsString(l->lock_profile);
         q->GetParam(4).SetAsString(l->lock_pinning);
         q->GetParam(5).SetAsInteger(l->lock_order);
         q->GetParam(6).SetAsInteger(l->lock_version);
-        BindHardware(*q, 7, l->hardware_id);
+        BindId(*q, 7, l->hardware_id);
         q->Execute();
         if (l->lock_id == 0)
             l->lock_id = static_cast<uint64_t>(m_database->LastInsertRowId());
+        l->changed = false;
     }
     q->Close();
     Commit();
@@ -785,38 +850,35 @@ void TTumbralFile::SetKeyLock(uint64_t keyId, uint64_t lockId, bool on)
     if (IsKeyLock(keyId, lockId) == on)
         return;
     if (on) {
-        ExecWrite("insert or ignore into key_lock(key_id, lock_id) values(" +
-                            std::to_string(keyId) + "," + std::to_string(lockId) + ")");
+        ExecWrite("insert or ignore into key_lock(key_id, lock_id) values(" + std::to_string(keyId)
+                  + "," + std::to_string(lockId) + ")");
         SetModified();
         auto kl = std::make_unique<RKeyLock>();
         kl->key_id = keyId;
         kl->lock_id = lockId;
+        PKeyLock added = kl.get();
         m_keyLocks.push_back(std::move(kl));
+        AddToLinkIndexes(m_keyLocksByKey, m_keyLocksByLock, added);
     } else {
-        ExecWrite("delete from key_lock where key_id=" + std::to_string(keyId) +
-                            " and lock_id=" + std::to_string(lockId));
+        ExecWrite("delete from key_lock where key_id=" + std::to_string(keyId)
+                  + " and lock_id=" + std::to_string(lockId));
         SetModified();
-        m_keyLocks.erase(std::remove_if(m_keyLocks.begin(),
-                                        m_keyLocks.end(),
-                                        [&](const auto& kl) {
-                                            return kl->key_id == keyId && kl->lock_id == lockId;
-                                        }),
-                         m_keyLocks.end());
+        RemoveLinks(m_keyLocks, m_keyLocksByKey, m_keyLocksByLock, [=](const RKeyLock* kl) {
+            return kl->key_id == keyId && kl->lock_id == lockId;
+        });
     }
-    Commit();
-    RebuildKeyLockIndexes();
 }
 
 void TTumbralFile::AddKeyLock(uint64_t keyId, uint64_t lockId)
 {
     CheckOpen();
+    ExecWrite("insert or ignore into key_lock(key_id, lock_id)\nvalues(" + std::to_string(keyId)
+              + "," + std::to_string(lockId) + ")");
     auto kl = std::make_unique<RKeyLock>();
     kl->key_id = keyId;
     kl->lock_id = lockId;
+    PKeyLock added = kl.get();
     m_keyLocks.push_back(std::move(kl));
-    ExecWrite("insert or ignore into key_lock(key_id, lock_id)\nvalues(" +
-                        std::to_string(keyId) + "," + std::to_string(lockId) + ")");
     SetModified();
-    Commit();
-    RebuildKeyLockIndexes();
+    AddToLinkIndexes(m_keyLocksByKey, m_keyLocksByLock, added);
 }
