@@ -1,8 +1,8 @@
 // Build-time tool: turns the plain-text phrase files into the SQLite language database.
 //   tumbral_mklang OUT.lng languages.txt en-US.txt [xx-YY.txt ...]
 // languages.txt: one language a line, tab-separated: id, code, name, direction, font.
-// Phrase files live in a folder named after their language code and hold lines "code=text"; "#" starts a
-// comment line; in a text, "\n" stands for a line break (CR LF) and "\\" for a backslash.
+// Phrase files live in a folder named after their language code and hold lines "code=text"; "#"
+// starts a comment line; in a text, "\n" stands for a line break (CR LF) and "\\" for a backslash.
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -77,12 +77,15 @@ int main(int argc, char** argv)
         sqlite3* db = nullptr;
         if (sqlite3_open(tmpPath.c_str(), &db) != SQLITE_OK)
             throw std::runtime_error("cannot create " + tmpPath);
-        Exec(db, "create table language(lang_id integer not null primary key, lang_code text not "
-                 "null, lang_name text, lang_direction integer default 0, lang_font text)");
-        Exec(db, "create table phrase(phrase_id integer not null primary key, phrase_code text "
-                 "not null unique)");
-        Exec(db, "create table phrase_text(phrase_id integer not null, lang_id integer not null, "
-                 "the_text text, primary key(phrase_id, lang_id))");
+        Exec(db,
+             "create table language(lang_id integer not null primary key, lang_code text not "
+             "null, lang_name text, lang_direction integer default 0, lang_font text)");
+        Exec(db,
+             "create table phrase(phrase_id integer not null primary key, phrase_code text "
+             "not null unique)");
+        Exec(db,
+             "create table phrase_text(phrase_id integer not null, lang_id integer not null, "
+             "the_text text, primary key(phrase_id, lang_id))");
         Exec(db, "begin");
 
         std::map<std::string, long long> langIds;
@@ -129,17 +132,20 @@ int main(int argc, char** argv)
                 ++lineNo;
                 if (!line.empty() && line.back() == '\r')
                     line.pop_back();
+                // Editors may start a UTF-8 file with a byte order mark.
+                if (lineNo == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0)
+                    line.erase(0, 3);
                 if (line.empty() || line[0] == '#')
                     continue;
                 auto eq = line.find('=');
                 if (eq == std::string::npos || eq == 0)
-                    throw std::runtime_error(std::string(argv[i]) + ":" +
-                                             std::to_string(lineNo) + ": expected code=text");
+                    throw std::runtime_error(std::string(argv[i]) + ":" + std::to_string(lineNo)
+                                             + ": expected code=text");
                 std::string pc = line.substr(0, eq);
                 auto& slot = phrases[pc][it->second];
                 if (!slot.empty())
-                    throw std::runtime_error(std::string(argv[i]) + ":" +
-                                             std::to_string(lineNo) + ": duplicate code " + pc);
+                    throw std::runtime_error(std::string(argv[i]) + ":" + std::to_string(lineNo)
+                                             + ": duplicate code " + pc);
                 slot = Unescape(line.substr(eq + 1));
             }
         }

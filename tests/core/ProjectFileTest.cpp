@@ -213,6 +213,9 @@ TEST_F(ProjectFileTest, InfoRows)
     EXPECT_EQ(file().GetInfo("SystemType"), "Inline_Generic");
     EXPECT_EQ(file().GetSystemType()->Identifier(), "Inline_Generic");
     EXPECT_FALSE(file().Modified());
+
+    file().Close();
+    EXPECT_EQ(ErrorOf([] { file().GetInfo("SystemName"); }), Phrase("FileNotOpen", ":memory:"));
 }
 
 TEST_F(ProjectFileTest, UpgradeOfAVersionFourFile)
@@ -381,6 +384,17 @@ TEST_F(ProjectFileTest, SaveAsOntoAFileHeldElsewhereFails)
     EXPECT_TRUE(IsLocked(mine));
     EXPECT_TRUE(file().Modified());
     EXPECT_EQ(InfoOnDisk(held, "SystemName"), "Held");
+
+    // A save that cannot write at all keeps the name and the lock as well.
+    const std::string nowhere = dir + "/no-such-folder/x.tmb";
+    EXPECT_EQ(ErrorOf([&] {
+                  file().SaveAS(nowhere);
+              }).rfind("[TTumbralFile.SaveAS] " + Phrase("FailedToSaveAs", nowhere), 0),
+              0u);
+    EXPECT_EQ(file().FileName(), mine);
+    EXPECT_TRUE(IsLocked(mine));
+    file().Save();
+    EXPECT_EQ(InfoOnDisk(mine, "SystemName"), "Changed");
 }
 
 TEST_F(ProjectFileTest, InterruptedSaveKeepsThePreviousFile)

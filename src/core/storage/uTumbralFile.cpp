@@ -81,8 +81,11 @@ void RemoveStaleSaveCopies(const std::string& name)
     std::string prefix = SaveCopyPrefix(target.filename().string());
     for (const auto& entry : fs::directory_iterator(dir.empty() ? fs::path(".") : dir, ec)) {
         std::string leaf = entry.path().filename().string();
-        if (leaf.size() == prefix.size() + 6 && leaf.compare(0, prefix.size(), prefix) == 0
-            && entry.is_regular_file(ec) && !entry.is_symlink(ec))
+        // The copy itself, or the journal SQLite kept beside it while writing.
+        bool copy = leaf.size() == prefix.size() + 6
+                    || (leaf.size() == prefix.size() + 14 && leaf.ends_with("-journal"));
+        if (copy && leaf.compare(0, prefix.size(), prefix) == 0 && entry.is_regular_file(ec)
+            && !entry.is_symlink(ec))
             fs::remove(entry.path(), ec);
     }
 }
