@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "common/uClock.h"
 #include "engine/uRegistration.h"
 #include "shell/uGlobal.h"
 
@@ -36,6 +37,8 @@ public:
         TestHome();
         RegisterBuiltIns();
         TGlobal::Create();
+        // Random master keys and orders are the same on every run.
+        GlobalClock().Seed(20261214);
     }
 
     void TearDown() override

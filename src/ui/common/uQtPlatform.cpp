@@ -1,0 +1,170 @@
+#include "common/uQtPlatform.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPolygon>
+#include <QTimer>
+
+namespace {
+
+class TQtTimer : public TOneShotTimer
+{
+public:
+    TQtTimer()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this]() { Fire(); });
+    }
+
+    void Start(int intervalMs) override { m_timer.start(intervalMs); }
+
+    void Stop() override { m_timer.stop(); }
+
+    bool IsActive() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+QColor ToQColor(TColor color)
+{
+    return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+}
+
+TColor FromQColor(const QColor& color)
+{
+    return RGBColor(color.red(), color.green(), color.blue());
+}
+
+TQtCanvas::TQtCanvas(QPainter& painter, int pageWidth, int pageHeight, int dpi)
+    : m_painter(painter)
+    , m_pageWidth(pageWidth)
+    , m_pageHeight(pageHeight)
+    , m_dpi(dpi)
+    , m_pen(painter.pen())
+{
+}
+
+int TQtCanvas::TextWidth(const std::string& text)
+{
+    return m_painter.fontMetrics().horizontalAdvance(Q(text));
+}
+
+int TQtCanvas::TextHeight(const std::string&)
+{
+    return m_painter.fontMetrics().height();
+}
+
+void TQtCanvas::SetPen(TColor color, int width)
+{
+    m_pen = QPen(ToQColor(color), width);
+    m_painter.setPen(m_pen);
+}
+
+void TQtCanvas::SetBrush(TColor color, bool clear)
+{
+    if (clear)
+        m_painter.setBrush(Qt::NoBrush);
+    else
+        m_painter.setBrush(ToQColor(color));
+}
+
+void TQtCanvas::SetFont(const std::string& name, int pixelHeight, bool bold, TColor color, int orientation)
+{
+    QFont f = m_painter.font();
+    if (!name.empty())
+        f.setFamily(Q(name));
+    if (pixelHeight > 0)
+        f.setPixelSize(pixelHeight);
+    f.setBold(bold);
+    m_painter.setFont(f);
+    m_fontColor = ToQColor(color);
+    m_orientation = orientation;
+}
+
+void TQtCanvas::Line(int x1, int y1, int x2, int y2)
+{
+    m_painter.setPen(m_pen);
+    m_painter.drawLine(x1, y1, x2, y2);
+}
+
+void TQtCanvas::Rectangle(const TRect& r)
+{
+    m_painter.setPen(m_pen);
+    m_painter.drawRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+}
+
+void TQtCanvas::FillRect(const TRect& r)
+{
+    m_painter.fillRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)), m_painter.brush());
+}
+
+void TQtCanvas::Polygon(const std::vector<TPoint>& points)
+{
+    QPolygon poly;
+    for (const auto& p : points)
+        poly << QPoint(p.x, p.y);
+    m_painter.setPen(m_pen);
+    m_painter.drawPolygon(poly);
+}
+
+void TQtCanvas::TextOut(int x, int y, const std::string& text)
+{
+    m_painter.save();
+    m_painter.setPen(m_fontColor);
+    m_painter.translate(x, y);
+    if (m_orientation != 0)
+        m_painter.rotate(-m_orientation / 10.0);
+    m_painter.drawText(QPoint(0, m_painter.fontMetrics().ascent()), Q(text));
+    m_painter.restore();
+}
+
+void TQtPrompts::Information(const std::string& title, const std::string& text)
+{
+    QMessageBox::information(QApplication::activeWindow(), Q(title), Q(text));
+}
+
+void TQtPrompts::Warning(const std::string& title, const std::string& text)
+{
+    QMessageBox::warning(QApplication::activeWindow(), Q(title), Q(text));
+}
+
+void TQtPrompts::Error(const std::string& title, const std::string& text)
+{
+    QMessageBox::critical(QApplication::activeWindow(), Q(title), Q(text));
+}
+
+bool TQtPrompts::Question(const std::string& title, const std::string& text)
+{
+    return QMessageBox::warning(QApplication::activeWindow(),
+                                Q(title),
+                                Q(text),
+                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TQtPrompts::InputText(const std::string& title, const std::string& prompt, std::string& value)
+{
+    bool ok = false;
+    QString text = QInputDialog::getText(
+        QApplication::activeWindow(), Q(title), Q(prompt), QLineEdit::Normal, Q(value), &ok);
+    if (ok)
+        value = text.toStdString();
+    return ok;
+}
+
+void InstallQtPlatform()
+{
+    static TQtPrompts prompts;
+    SetGlobalPrompts(&prompts);
+    SetTimerFactory([]() { return std::make_unique<TQtTimer>(); });
+}
