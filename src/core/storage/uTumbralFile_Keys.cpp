@@ -189,7 +189,9 @@ void TTumbralFile::SetBatchMode(bool on)
         m_locksByNumber.clear();
         m_locksByOrder.clear();
     } else {
-        RebuildIndexes();
+        // Link indexes are kept current through batch mode; only keys and locks need sorting.
+        RebuildKeyIndexes();
+        RebuildLockIndexes();
     }
 }
 

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release mode (build-bench/) and runs them: ./bench.sh [benchmark flags]
+set -euo pipefail
+cd "$(dirname "$0")"
+./tools/deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTUMBRAL_BUILD_BENCH=ON \
+    -DTUMBRAL_BUILD_UI=OFF -DTUMBRAL_BUILD_TESTS=OFF >/dev/null
+cmake --build build-bench -j2 --target bench_project
+exec ./build-bench/bin/bench_project "$@"
