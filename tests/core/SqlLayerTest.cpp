@@ -270,6 +270,18 @@ TEST(SqlLayer, IntegersKeepSixtyFourBits)
         EXPECT_EQ(q->GetField(0).AsString(), std::to_string(v));
         EXPECT_EQ(q->GetField(1).AsInteger(), v); // from text
     }
+
+    // Reals truncate toward zero and stop at the ends of the range.
+    const std::vector<std::pair<double, int64_t>> reals = {
+        {2.9, 2},
+        {-2.9, -2},
+        {1e30, std::numeric_limits<int64_t>::max()},
+        {-1e30, std::numeric_limits<int64_t>::min()}};
+    for (const auto& [real, integer] : reals) {
+        TMinField f;
+        f.SetAsFloat(real);
+        EXPECT_EQ(f.AsInteger(), integer) << real;
+    }
 }
 
 TEST(SqlLayer, DateTimeParameterIsStoredAsText)

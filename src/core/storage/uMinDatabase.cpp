@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -57,6 +58,18 @@ std::string DateTimeText(TDateTime v)
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, h, n, s);
     return buf;
+}
+
+// Truncates toward zero; values beyond the 64-bit range stop at its ends, NaN reads as 0.
+int64_t RealToInteger(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (v <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(std::trunc(v));
 }
 
 bool SameTextAscii(const std::string& a, const std::string& b)
@@ -137,7 +150,7 @@ int64_t TMinData::AsInteger() const
         return m_int;
     case TMinDataKind::Float:
     case TMinDataKind::DateTime:
-        return std::isfinite(m_real) ? static_cast<int64_t>(std::trunc(m_real)) : 0;
+        return RealToInteger(m_real);
     case TMinDataKind::Text:
     case TMinDataKind::UTF8Text: {
         int64_t v = 0;

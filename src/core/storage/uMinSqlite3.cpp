@@ -485,7 +485,8 @@ void TMinQuery_Sqlite3::ReadRow()
         case SQLITE_TEXT: {
             const unsigned char* t = sqlite3_column_text(m_stmt, i);
             int len = sqlite3_column_bytes(m_stmt, i);
-            f.SetAsUTF8String(std::string(reinterpret_cast<const char*>(t), len));
+            f.SetAsUTF8String(t ? std::string(reinterpret_cast<const char*>(t), len)
+                                : std::string());
             break;
         }
         case SQLITE_BLOB: {
