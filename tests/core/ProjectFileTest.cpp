@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -353,10 +354,17 @@ TEST_F(ProjectFileTest, SaveAsAndSave)
     EXPECT_TRUE(file().Modified());
     EXPECT_EQ(InfoOnDisk(path, "SystemName"), "First");
 
+    // A new file gets the usual permissions; a replaced file keeps its own.
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0666 & ~mask));
+    fs::permissions(path, fs::perms(0640));
+
     file().Save();
     EXPECT_FALSE(file().Modified());
     EXPECT_EQ(InfoOnDisk(path, "SystemName"), "Second");
     EXPECT_TRUE(IsLocked(path));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms(0640));
 
     // Save As elsewhere moves the lock; the same file under another spelling is ours to save.
     const std::string other = dir + "/b.tmb";

@@ -393,13 +393,22 @@ int TTumbralFile::WriteDatabaseTo(const std::string& name)
     fs::path dir = target.parent_path();
     if (dir.empty())
         dir = ".";
-    std::string tmpl = (dir / (SaveCopyPrefix(target.filename().string()) + "XXXXXX")).string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = mkostemp(buf.data(), O_CLOEXEC);
+    // A fresh name beside the file; created with the usual permissions (the umask applies).
+    const std::string prefix = (dir / SaveCopyPrefix(target.filename().string())).string();
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = prefix;
+        for (int i = 0; i < 6; ++i)
+            tmp += kChars[random() % (sizeof kChars - 1)];
+        fd = open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0)
         throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
-    std::string tmp(buf.data());
     close(fd);
     int lockFd = -1;
     auto removeTemp = [&]() {
@@ -417,22 +426,14 @@ int TTumbralFile::WriteDatabaseTo(const std::string& name)
             throw EMinDatabaseError(FailedToSaveAs(name, {}));
         }
 
-        // Keep the permissions of the file being replaced; new files get the usual ones.
-        struct stat st
-        {};
-
-        mode_t mode;
-        if (stat(target.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        } else {
-            mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
         lockFd = open(tmp.c_str(), O_RDWR | O_CLOEXEC);
         if (lockFd < 0)
             throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
-        if (fchmod(lockFd, mode) != 0 || fsync(lockFd) != 0)
+        // Keep the permissions of the file being replaced.
+        struct stat replaced = {};
+        if (stat(target.c_str(), &replaced) == 0 && fchmod(lockFd, replaced.st_mode & 07777) != 0)
+            throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
+        if (fsync(lockFd) != 0)
             throw EMinDatabaseError(FailedToSaveAs(name, std::strerror(errno)));
         // The lock is taken before the copy gets the file's name, so no other instance can
         // open the new file between the rename and our lock.
@@ -518,10 +519,8 @@ void TTumbralFile::Save()
 
 bool TTumbralFile::IsLockedFile(const std::string& name) const
 {
-    struct stat held
-    {
-    }, other{};
-
+    struct stat held = {};
+    struct stat other = {};
     return m_lockHandle >= 0 && fstat(m_lockHandle, &held) == 0 && stat(name.c_str(), &other) == 0
            && held.st_dev == other.st_dev && held.st_ino == other.st_ino;
 }
