@@ -143,10 +143,16 @@ int main(int argc, char** argv)
                                              + ": expected code=text");
                 std::string pc = line.substr(0, eq);
                 auto& slot = phrases[pc][it->second];
-                if (!slot.empty())
-                    throw std::runtime_error(std::string(argv[i]) + ":" + std::to_string(lineNo)
-                                             + ": duplicate code " + pc);
-                slot = Unescape(line.substr(eq + 1));
+                std::string text = Unescape(line.substr(eq + 1));
+                // Components of the same name share their caption, so a code may be given in
+                // more than one file; the first text stays, and a different one is reported.
+                if (!slot.empty()) {
+                    if (slot != text)
+                        std::cerr << argv[i] << ":" << lineNo << ": warning: " << pc
+                                  << " already has the text \"" << slot << "\"\n";
+                    continue;
+                }
+                slot = text;
             }
         }
         sqlite3_stmt* sp = nullptr;

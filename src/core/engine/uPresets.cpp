@@ -54,3 +54,45 @@ std::string SettingsValue(const std::string& text, const std::string& name)
     }
     return {};
 }
+
+std::string PresetDetailsText(const RPreset& preset,
+                              const std::string& shortName,
+                              const std::function<std::string(const std::string&)>& translate)
+{
+    static const std::pair<const char*, const char*> kKnown[] = {
+        {"NumberPins", "lblNumberPins.Caption"},
+        {"CutSymbols", "lblCutSymbols.Caption"},
+        {"DeepestFirstCut", "lblDeepestFirstCut.Caption"},
+        {"MinCutDiff", "lblMinCutDif.Caption"},
+        {"MinPinSize", "lblMinPinSize.Caption"},
+        {"MaxAdjDiff", "lblMaxAdjDiff.Caption"},
+        {"MaxAlikeAdjCuts", "lblMaxAlikeAdjCuts.Caption"},
+        {"ReverseBitting", "cbxReverseBitting.Caption"},
+        {"ICStackHeight", "lblICStackHeight.Caption"},
+        {"ICGap", "lblICGap.Caption"},
+        {"ICFirstChamber", "lblICFirstChamber.Caption"},
+        {"ICLastChamber", "lblICLastChamber.Caption"},
+    };
+    std::string text = "--- " + shortName + " ---\r\n";
+    for (const auto& [name, caption] : kKnown) {
+        std::string value = SettingsValue(preset.Data, name);
+        if (value.empty())
+            continue;
+        if (std::string(name) == "ICLastChamber" && value == "2")
+            value = translate("Last");
+        text += translate(caption) + ": " + value + "\r\n";
+    }
+    std::string axes = SettingsValue(preset.Data, "Axes");
+    size_t pos = 0;
+    while (!axes.empty() && pos <= axes.size()) {
+        size_t comma = axes.find(',', pos);
+        std::string pair = axes.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        size_t eq = pair.find('=');
+        if (eq != std::string::npos)
+            text += translate(pair.substr(0, eq)) + ": " + pair.substr(eq + 1) + "\r\n";
+        if (comma == std::string::npos)
+            break;
+        pos = comma + 1;
+    }
+    return text;
+}

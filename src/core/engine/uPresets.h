@@ -2,6 +2,7 @@
 
 #include "common/TumbralTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,10 @@ const std::vector<RPreset>& BuiltInPresets();
 
 // Reads one value of a settings text (name=value lines separated by CR LF); empty when absent.
 std::string SettingsValue(const std::string& text, const std::string& name);
+
+// The details of a preset as the presets window shows them: a title line with the type's
+// short name, then one "caption: value" line per known setting present in its data, then the
+// "Axes" pairs. translate turns phrase codes into texts.
+std::string PresetDetailsText(const RPreset& preset,
+                              const std::string& shortName,
+                              const std::function<std::string(const std::string&)>& translate);

@@ -2,6 +2,7 @@
 
 #include "common/uOneShotTimer.h"
 #include "common/uProgress.h"
+#include "storage/uMinSqlite3.h"
 #include "storage/uTumbralFile.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ THardwareEditor& HardwareEditor()
 
 TSystemType::TSystemType(TTumbralFile& file) : m_file(file), m_saveTimer(CreateOneShotTimer())
 {
-    RelaxedRules = file.IsOpen() && file.GetInfo("RelaxedRules") == "yes";
+    RelaxedRules = file.Database().IsConnected() && file.GetInfo("RelaxedRules") == "yes";
     m_saveTimer->SetCallback([this]() {
         m_settingsUnsaved = false;
         SaveSettings();
@@ -41,6 +42,7 @@ TSystemType::TSystemType(TTumbralFile& file) : m_file(file), m_saveTimer(CreateO
 TSystemType::~TSystemType()
 {
     m_file.RemovePendingSaver(this);
+    Notify(TSystemTypeEvent::Destroyed);
 }
 
 void TSystemType::SetReverseBitting(bool value)

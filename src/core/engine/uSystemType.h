@@ -41,6 +41,7 @@ enum class TSystemTypeEvent
 {
     SettingsChanged,
     ControlsEnabled,
+    Destroyed, // the type is going away: listeners must let go of it
 };
 
 // The keying rules of a project's lock hardware family. It owns no widgets: a settings panel in

@@ -7,6 +7,7 @@
 #include "engine/uPresets.h"
 #include "engine/uSettingsText.h"
 #include "shell/uGlobal.h"
+#include "storage/uMinSqlite3.h"
 #include "storage/uTumbralFile.h"
 
 #include <algorithm>
@@ -403,7 +404,7 @@ void TSystemType_GenericInline::UpdateControlsEnabled()
 
 void TSystemType_GenericInline::LoadSettings()
 {
-    std::string row = m_file.IsOpen() ? m_file.GetInfo(kSettingsRow) : std::string();
+    std::string row = m_file.Database().IsConnected() ? m_file.GetInfo(kSettingsRow) : std::string();
     if (row.empty() && !CutSymbols.empty())
         return;
     TSettingsText s(row);
@@ -460,7 +461,7 @@ void TSystemType_GenericInline::SaveSettings()
 {
     m_saveTimer->Stop();
     m_settingsUnsaved = false;
-    if (!m_file.IsOpen())
+    if (!m_file.Database().IsConnected())
         return;
     TSettingsText s;
     s.SetInt("NumberPins", NumberPins);

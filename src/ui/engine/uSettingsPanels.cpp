@@ -1,0 +1,41 @@
+#include "engine/uSettingsPanels.h"
+
+#include "engine/uSettingsPanel_GenericInline.h"
+#include "engine/uSystemType.h"
+#include "engine/uSystemType_GenericInline.h"
+
+#include <map>
+
+namespace {
+
+std::map<std::string, TSettingsPanelFactory>& Factories()
+{
+    static std::map<std::string, TSettingsPanelFactory> factories;
+    return factories;
+}
+
+} // namespace
+
+void RegisterSettingsPanel(const std::string& className, TSettingsPanelFactory factory)
+{
+    Factories()[className] = std::move(factory);
+}
+
+void RegisterBuiltInSettingsPanels()
+{
+    RegisterSettingsPanel(TSystemType_GenericInline::StaticClass().ClassName,
+                          [](TSystemType& type, QWidget* parent) -> QWidget* {
+                              return new TSettingsPanel_GenericInline(
+                                  static_cast<TSystemType_GenericInline&>(type), parent);
+                          });
+}
+
+QWidget* CreateSettingsPanel(TSystemType& type, QWidget* parent)
+{
+    if (Factories().empty())
+        RegisterBuiltInSettingsPanels();
+    auto it = Factories().find(type.Class().ClassName);
+    if (it == Factories().end())
+        return nullptr;
+    return it->second(type, parent);
+}
