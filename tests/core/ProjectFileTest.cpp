@@ -310,6 +310,20 @@ TEST_F(ProjectFileTest, FailedOpenLeavesTheProjectClosed)
     EXPECT_FALSE(file().Modified());
     EXPECT_FALSE(IsLocked(junk));
     EXPECT_EQ(file().GetSystemType(), nullptr);
+
+    // A system type this program does not know.
+    const std::string alien = SavedProject("alien.tmb");
+    {
+        TMinDatabase_Sqlite3 db;
+        db.AutoTransaction = false;
+        db.SetFileName(alien);
+        db.Open();
+        db.ExecSQL("update info set info_value = 'Martian' where info_name = 'SystemType'");
+    }
+    EXPECT_EQ(ErrorOf([&] { file().OpenFile(alien); }),
+              Phrase("ERROR_UnknownSystemType", "Martian"));
+    EXPECT_FALSE(file().IsOpen());
+    EXPECT_FALSE(IsLocked(alien));
 }
 
 TEST_F(ProjectFileTest, LockExcludesAnotherProcess)
