@@ -116,7 +116,7 @@ public:
     bool SavePending() const;
     bool HasKeys() const;
     void RecalculateAllPinnings();
-    int FindKeysWithPhantoms();
+    virtual int FindKeysWithPhantoms();
     bool HasPhantoms(uint64_t keyId) const;
     static int64_t GetRotatingSequenceCount(int numberOfChambers);
 

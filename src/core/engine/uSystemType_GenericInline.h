@@ -98,6 +98,9 @@ public:
     void SaveSettings() override;
     void AddKeyToTotals(const RKey* key, int32_t quantity, THardwareCounter& counter) override;
     void AddLockToTotals(const RLock* lock, int32_t quantity, THardwareCounter& counter) override;
+    // The same result as checking every key against every lock, with each lock's shear lines
+    // computed once for the whole check.
+    int FindKeysWithPhantoms() override;
 
     // --- operations added by the in-line type ---
     virtual void SetCylinderOrder(const std::string& text);

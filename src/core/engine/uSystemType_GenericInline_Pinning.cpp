@@ -7,6 +7,7 @@
 #include "storage/uTumbralFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -389,4 +390,46 @@ void TSystemType_GenericInline::AddLockToTotals(const RLock* lock,
             THardwareCounter::AddAt(i == 0 ? counter.BottomPins : counter.MasterPins, v, quantity);
         }
     }
+}
+
+int TSystemType_GenericInline::FindKeysWithPhantoms()
+{
+    KeysWithPhantomIds.clear();
+    const auto& locks = m_file.LocksById();
+    const auto& keys = m_file.KeysById();
+    const auto& links = m_file.KeyLocksByKey();
+    std::vector<TShearLines> shearLines(locks.size());
+    for (size_t i = 0; i < locks.size(); ++i)
+        ComputeShearLines(shearLines[i], locks[i]);
+    int n = static_cast<int>(keys.size());
+    auto last = std::chrono::steady_clock::now();
+    TCuts cuts;
+    for (int k = 0; k < n; ++k) {
+        const RKey* key = keys[k];
+        if (!key->key_cuts.empty()) {
+            cuts = StringToCuts(key->key_cuts);
+            // The key's own locks, sorted by lock id like the lock list.
+            int own = m_file.FirstKeyLockOfKey(key->key_id);
+            for (size_t l = 0; l < locks.size(); ++l) {
+                uint64_t id = locks[l]->lock_id;
+                while (own >= 0 && own < static_cast<int>(links.size()) &&
+                       links[own]->key_id == key->key_id && links[own]->lock_id < id)
+                    ++own;
+                bool assigned = own >= 0 && own < static_cast<int>(links.size()) &&
+                                links[own]->key_id == key->key_id && links[own]->lock_id == id;
+                if (!assigned && Opens(cuts, shearLines[l])) {
+                    KeysWithPhantomIds.push_back(key->key_id);
+                    break;
+                }
+            }
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now - last >= std::chrono::milliseconds(250)) {
+            last = now;
+            DoProgress((k + 1) * 100 / n);
+        }
+    }
+    DoProgress(100);
+    std::sort(KeysWithPhantomIds.begin(), KeysWithPhantomIds.end());
+    return static_cast<int>(KeysWithPhantomIds.size());
 }
