@@ -2,6 +2,7 @@
 
 #include "engine/uNumbering.h"
 #include "engine/uSystemType_GenericInline.h"
+#include "engine/uWizards.h"
 
 void RegisterBuiltIns()
 {
@@ -12,4 +13,5 @@ void RegisterBuiltIns()
     // System types, in the order every list of them shows.
     RegisterGenericInline();
     RegisterNumberingSystems();
+    RegisterWizards();
 }
