@@ -1,0 +1,129 @@
+#include "engine/uSettingsPanel_GenericInline.h"
+#include "engine/uSettingsPanels.h"
+#include "engine/uSettingsText.h"
+#include "engine/uSystemType_GenericInline.h"
+#include "engine/ufrmPresets.h"
+#include "common/uPrompts.h"
+#include "common/uQtPlatform.h"
+#include "shell/uGlobal.h"
+#include "storage/uTumbralFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "tumbral_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app =
+        QApplication::instance() ? static_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
+    return *app;
+}
+
+class SettingsPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        InstallQtPlatform();
+        Global().ProjectFile().NewFile(":memory:");
+        Global().ProjectFile().SaveAS(":memory:");
+    }
+
+    void TearDown() override { Global().ProjectFile().Close(); }
+
+    TSystemType_GenericInline& Type()
+    {
+        return *static_cast<TSystemType_GenericInline*>(Global().ProjectFile().GetSystemType());
+    }
+
+    std::string StoredRow() { return Global().ProjectFile().GetInfo("TSystemType_GenericInline"); }
+};
+
+} // namespace
+
+TEST_F(SettingsPanelTest, EditsThroughTheWidgetsReachTheProjectFile)
+{
+    std::unique_ptr<QWidget> panel(CreateSettingsPanel(Type(), nullptr));
+    ASSERT_NE(panel, nullptr);
+    auto* pins = panel->findChild<QComboBox*>("cmbNumberPins");
+    auto* master = panel->findChild<QLineEdit*>("edtMasterKey");
+    ASSERT_TRUE(pins && master);
+
+    pins->setCurrentIndex(pins->findData(5));
+    EXPECT_EQ(Type().NumberPins, 5);
+    // The old six-chamber master key no longer fits: the box turns red.
+    EXPECT_TRUE(Type().TopMasterCuts.empty());
+    EXPECT_FALSE(master->styleSheet().isEmpty());
+
+    master->clear();
+    QTest::keyClicks(master, "24682");
+    EXPECT_EQ(Type().MasterKey, "24682");
+    EXPECT_TRUE(master->styleSheet().isEmpty());
+
+    // Nothing is written until the timer fires or something flushes it.
+    EXPECT_EQ(TSettingsText(StoredRow()).Get("MasterKey").size(), 6u);
+    EXPECT_TRUE(Global().ProjectFile().Modified());
+    TSettingsText row(StoredRow());
+    EXPECT_EQ(row.GetInt("NumberPins", 0), 5);
+    EXPECT_EQ(row.Get("MasterKey"), "24682");
+}
+
+TEST_F(SettingsPanelTest, SaveTimerWritesAfterASecond)
+{
+    std::unique_ptr<QWidget> panel(CreateSettingsPanel(Type(), nullptr));
+    auto* adj = panel->findChild<QComboBox*>("cmbMaxAdjDiff");
+    adj->setCurrentIndex(adj->findData(4));
+    EXPECT_NE(TSettingsText(StoredRow()).GetInt("MaxAdjDiff", 0), 4);
+    QTest::qWait(1300);
+    EXPECT_EQ(TSettingsText(StoredRow()).GetInt("MaxAdjDiff", 0), 4);
+}
+
+TEST_F(SettingsPanelTest, ReleasedProjectFreezesControls)
+{
+    std::unique_ptr<QWidget> panel(CreateSettingsPanel(Type(), nullptr));
+    Global().ProjectFile().SetCurrentRelease(1);
+    Type().UpdateControlsEnabled();
+    EXPECT_FALSE(panel->findChild<QComboBox*>("cmbNumberPins")->isEnabled());
+    EXPECT_FALSE(panel->findChild<QLineEdit*>("edtMasterKey")->isEnabled());
+    EXPECT_TRUE(panel->findChild<QComboBox*>("cmbMaxAdjDiff")->isEnabled());
+    Global().ProjectFile().SetCurrentRelease(0);
+}
+
+TEST_F(SettingsPanelTest, PanelLetsGoOfADroppedType)
+{
+    std::unique_ptr<QWidget> panel(CreateSettingsPanel(Type(), nullptr));
+    Global().ProjectFile().Close();
+    EXPECT_FALSE(panel->isEnabled());
+    Global().ProjectFile().NewFile(":memory:");
+}
+
+TEST_F(SettingsPanelTest, PresetsWindowListsDetailsAndSavesOne)
+{
+    TScriptedPrompts prompts;
+    prompts.inputs.push_back("My own preset");
+    SetGlobalPrompts(&prompts);
+    {
+        TfrmPresets form;
+        form.FillList("Sargent");
+        EXPECT_EQ(form.List()->currentItem()->text(), "Sargent");
+        EXPECT_NE(form.DetailsText().find("1234567890"), std::string::npos);
+        EXPECT_FALSE(form.findChild<QPushButton*>("btnDelete")->isEnabled());
+        form.InsertFromProject();
+        EXPECT_EQ(form.List()->currentItem()->text(), "My own preset");
+        EXPECT_TRUE(form.findChild<QPushButton*>("btnDelete")->isEnabled());
+        form.DeleteSelected();
+        EXPECT_TRUE(form.List()->findItems("My own preset", Qt::MatchExactly).isEmpty());
+    }
+    InstallQtPlatform();
+}
