@@ -373,14 +373,17 @@ void TSettingsPanel_GenericInline::ArrangeControls()
         grid.AddRow({m_lblCutSymbols, m_edtCutSymbols, m_lblMaxAdjDiff, m_cmbMaxAdjDiff});
         grid.AddRow({m_lblDeepestFirstCut, m_cmbDeepestFirstCut, m_lblMaxAlikeAdjCuts, m_cmbMaxAlikeAdjCuts});
         grid.AddRow({m_lblMinCutDif, m_cmbMinCutDiff, nullptr, m_cbxReverseBitting});
-        grid.AddRow({m_lblMasterKeyCode, m_edtMasterKey, nullptr, m_btnRandomMK});
-        grid.AddRow({m_lblCylinderOrder, m_edtCylinderOrder, nullptr, m_btnRandomCylinderOrder});
+        grid.AddRow({m_lblMasterKeyCode, m_edtMasterKey, m_btnRandomMK});
+        grid.AddRow({m_lblCylinderOrder, m_edtCylinderOrder, m_btnRandomCylinderOrder});
         grid.AddRow({nullptr, m_lblPreset});
         for (QWidget* w : m_gbSettings->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             SetBorderSpacingAround(w, 5);
         grid.SetColumnAlignment(TLayoutAlign::End, 0);
         grid.SetColumnAlignment(TLayoutAlign::End, 2);
         grid.SetRowAlignment(TLayoutAlign::Centre, -1);
+        // The random buttons sit right beside their boxes.
+        grid.Cell(2, 4).HorizontalAlignment = TLayoutAlign::Start;
+        grid.Cell(2, 5).HorizontalAlignment = TLayoutAlign::Start;
         grid.Arrange(m_gbSettings);
     }
     {
