@@ -159,6 +159,7 @@ TEST(GlobalTest, AFileThatIsNoDatabaseFailsAndIsTriedAgain)
 TEST(GlobalTest, SettingsAreWrittenAndAnEmptyValueDeletesTheRow)
 {
     TGlobal& g = Global();
+    const std::string language = g.GetSetting("Language");
     g.SetSetting("Language", "de-DE");
     EXPECT_EQ(g.GetSetting("Language"), "de-DE");
     g.SetSetting("Language", "");
@@ -176,6 +177,7 @@ TEST(GlobalTest, SettingsAreWrittenAndAnEmptyValueDeletesTheRow)
     EXPECT_EQ(g.GetSetting("WindowTop"), "20");
     g.SetSetting("WindowLeft", "");
     g.SetSetting("WindowTop", "");
+    g.SetSetting("Language", language);
 }
 
 TEST(GlobalTest, ObserversMayRemoveThemselvesAndOthersWhileNotified)
