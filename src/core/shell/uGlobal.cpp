@@ -171,8 +171,14 @@ void TGlobal::SetSetting(const std::string& name, const std::string& value)
 void TGlobal::BeginSettings()
 {
     m_settingsLock.lock();
-    OpenGlobalDatabase();
-    m_globalDb->GetDefaultTransaction()->StartTransaction();
+    try {
+        OpenGlobalDatabase();
+        m_globalDb->GetDefaultTransaction()->StartTransaction();
+    } catch (...) {
+        // The lock is held until CommitSettings: a failed start must not keep it.
+        m_settingsLock.unlock();
+        throw;
+    }
     AutoCommitSettings = false;
 }
 
