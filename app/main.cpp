@@ -1,7 +1,12 @@
 // tumbral: the desktop program.
 #include "common/uPlatform.h"
+#include "common/uQtPlatform.h"
+#include "common/uTumbralException.h"
+#include "common/ufrmProgress.h"
 #include "engine/uRegistration.h"
+#include "engine/uSettingsPanels.h"
 #include "shell/TumbralTranslate.h"
+#include "shell/uErrorHandler.h"
 #include "shell/uGlobal.h"
 #include "shell/ufrmTumbralMain.h"
 
@@ -10,26 +15,70 @@
 
 #include <cstdio>
 
+namespace {
+
+// The last line of defence: an error thrown from any event handler is shown and the program
+// goes on; nothing reaches the toolkit's event loop.
+class TTumbralApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const TAbortException&) {
+        } catch (const std::exception& e) {
+            HandleError(e.what());
+        } catch (...) {
+            HandleError(Translate("Error_Unknown"));
+        }
+        return false;
+    }
+};
+
+void WriteMissingCodes()
+{
+    try {
+        TumbralTranslator().WriteMissingCodes(GetConfigDir(true));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The application object comes first so that even a failed start can show its error.
+    TTumbralApplication app(argc, argv);
+    QApplication::setApplicationName("Tumbral");
     int rc = 0;
     try {
         TumbralTranslator();
         RegisterBuiltIns();
+        RegisterBuiltInSettingsPanels();
         TGlobal& global = TGlobal::Create();
         TumbralTranslator().SetLanguage(global.GetSetting("Language"));
-        QApplication::setApplicationName("Tumbral");
+        InstallQtPlatform();
         {
-            TfrmTumbralMain main;
+            TfrmTumbralMain main(QApplication::arguments().mid(1));
+            // Made after the main window: it keeps itself centred on it and disables it while
+            // it shows. Destroyed first, as it points at the main window.
+            TfrmProgress progress(&main);
             main.show();
+            main.activateWindow();
             rc = app.exec();
         }
-        TumbralTranslator().WriteMissingCodes(GetConfigDir(true));
+        WriteMissingCodes();
         TGlobal::Destroy();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         QMessageBox::critical(nullptr, "Tumbral", QString::fromStdString(e.what()));
+        WriteMissingCodes();
+        if (TGlobal::Exists())
+            TGlobal::Destroy();
         return 1;
     }
     return rc;

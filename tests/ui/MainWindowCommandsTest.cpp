@@ -1,0 +1,443 @@
+#include "TestSupport.h"
+#include "common/uProgress.h"
+#include "common/uPrompts.h"
+#include "engine/uNumbering.h"
+#include "engine/uSystemType.h"
+#include "engine/uWizards.h"
+#include "shell/TumbralTranslate.h"
+#include "shell/uGlobal.h"
+#include "shell/uProjectSummary.h"
+#include "shell/ufrmTumbralMain.h"
+#include "storage/uTumbralFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// The main window with its file dialogs answered from a list and a screen of a chosen size.
+class TTestMainWindow : public TfrmTumbralMain
+{
+public:
+    using TfrmTumbralMain::TfrmTumbralMain;
+
+    std::deque<QString> fileAnswers; // an empty answer (or none left) cancels the dialog
+    QStringList offeredNames;        // the file name each dialog suggested
+    QStringList dialogNames;         // the component name of each dialog run
+    QSize screenSize{1920, 1080};
+
+protected:
+    QString ExecuteFileDialog(QFileDialog& dialog) override
+    {
+        dialogNames << dialog.objectName();
+        offeredNames << QFileInfo(dialog.selectedFiles().value(0)).fileName();
+        if (fileAnswers.empty())
+            return {};
+        QString answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
+
+    QSize ScreenSize() const override { return screenSize; }
+};
+
+// A progress window that lets a test act while a long operation runs.
+class TInterferingProgress : public TSilentProgress
+{
+public:
+    std::function<void()> onShow;
+    bool abortAtOnce = false; // presses Abort as soon as it is offered
+    std::vector<std::string> captions;
+
+    void Show(const std::string& caption) override
+    {
+        TSilentProgress::Show(caption);
+        captions.push_back(caption);
+        if (onShow)
+            onShow();
+    }
+
+    void SetAbortHandler(std::function<void()> handler) override
+    {
+        TSilentProgress::SetAbortHandler(handler);
+        if (abortAtOnce && handler)
+            handler();
+    }
+};
+
+class MainWindowCommands : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "tumbral_ui_tests";
+            static char* argv[] = {name, nullptr};
+            static QApplication app(argc, argv);
+        }
+    }
+
+    void SetUp() override
+    {
+        File().Close();
+        for (const char* name :
+             {"WindowLeft", "WindowTop", "WindowWidth", "WindowHeight", "Maximized", "DefaultPath"})
+            Global().SetSetting(name, "");
+        m_previousPrompts = &GlobalPrompts();
+        SetGlobalPrompts(&prompts);
+    }
+
+    void TearDown() override
+    {
+        Finish();
+        SetGlobalPrompts(m_previousPrompts);
+        SetGlobalProgress(nullptr);
+    }
+
+    // Closes the window (dropping unsaved changes) and the project.
+    void Finish()
+    {
+        if (window) {
+            prompts.answers.clear();
+            window->close();
+            window.reset();
+        }
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        File().Close();
+        prompts.shown.clear();
+    }
+
+    static TTumbralFile& File() { return Global().ProjectFile(); }
+
+    // Shows the window and waits for its first activation (which opens a file argument).
+    TTestMainWindow& Start(QStringList arguments = {})
+    {
+        window = std::make_unique<TTestMainWindow>(arguments);
+        window->show();
+        QElapsedTimer clock;
+        clock.start();
+        while (!window->FirstActivationDone() && clock.elapsed() < 5000) {
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+        EXPECT_TRUE(window->FirstActivationDone());
+        return *window;
+    }
+
+    // A saved project with one key, closed again.
+    std::string MakeProjectFile(const std::string& name)
+    {
+        const std::string path = FreshDir("main") + "/" + name;
+        File().NewFile();
+        RKey key;
+        key.key_number = "K1";
+        File().InsertKey(key);
+        File().SaveAS(path);
+        File().Close();
+        return path;
+    }
+
+    static bool Shown(const TScriptedPrompts& p, const std::string& kind, const std::string& title)
+    {
+        for (const auto& s : p.shown)
+            if (s.kind == kind && s.title == title)
+                return true;
+        return false;
+    }
+
+    TScriptedPrompts prompts;
+    std::unique_ptr<TTestMainWindow> window;
+
+private:
+    TPrompts* m_previousPrompts = nullptr;
+};
+
+TEST_F(MainWindowCommands, OpensTheProjectOfExactlyOneArgument)
+{
+    const std::string path = MakeProjectFile("argument.tmb");
+
+    struct TCase
+    {
+        QStringList arguments;
+        bool opened;
+    };
+
+    const TCase cases[] = {
+        {{}, false},
+        {{QString::fromStdString(path)}, true},
+        {{QString::fromStdString(path), "second.tmb"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        TTestMainWindow& w = Start(c.arguments);
+        EXPECT_EQ(File().IsOpen(), c.opened);
+        EXPECT_EQ(w.ProjectWindow() != nullptr, c.opened);
+        EXPECT_EQ(w.actFileClose->isEnabled(), c.opened);
+        EXPECT_EQ(w.actCodeSystem->isEnabled(), c.opened);
+        EXPECT_TRUE(w.actFileOpen->isEnabled());
+        EXPECT_FALSE(w.actSave->isEnabled()); // nothing changed yet
+        if (c.opened) {
+            EXPECT_EQ(File().FileName(), path);
+            auto* summary = qobject_cast<TProjectSummary*>(w.ProjectWindow());
+            ASSERT_NE(summary, nullptr);
+            EXPECT_EQ(summary->findChild<QWidget*>("_KeyCount")->property("text").toString(), "1");
+        }
+        EXPECT_TRUE(prompts.shown.empty());
+        Finish();
+    }
+}
+
+TEST_F(MainWindowCommands, RestoresAndSavesThePlacement)
+{
+    struct TCase
+    {
+        const char *left, *top, *width, *height, *maximized;
+        int expectLeft, expectTop, expectWidth, expectHeight;
+        bool expectMaximized;
+    };
+
+    const TCase cases[] = {
+        {"5000", "3000", "900", "600", "no", 1856, 1016, 900, 600, false},
+        {"-40", "-1", "", "", "no", 0, 0, 801, 572, false},
+        {"120", "80", "1000", "700", "no", 120, 80, 1000, 700, false},
+        {"x12", "80", "10", "10", "no", -1, 80, 750, 550, false}, // not a number; minimum size
+        {"", "", "", "", "", -1, -1, -1, -1, true},               // no setting: maximized
+        {"", "", "", "", "No", -1, -1, -1, -1, true},             // only exactly "no" is normal
+        {"", "", "", "", "yes", -1, -1, -1, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " " + c.top + " " + c.maximized);
+        Global().SetSetting("WindowLeft", c.left);
+        Global().SetSetting("WindowTop", c.top);
+        Global().SetSetting("WindowWidth", c.width);
+        Global().SetSetting("WindowHeight", c.height);
+        Global().SetSetting("Maximized", c.maximized);
+        TTestMainWindow& w = Start();
+        QApplication::processEvents();
+        EXPECT_EQ(w.isMaximized(), c.expectMaximized);
+        if (!c.expectMaximized) {
+            if (c.expectLeft >= 0) {
+                EXPECT_EQ(w.x(), c.expectLeft);
+            }
+            EXPECT_EQ(w.y(), c.expectTop);
+            if (c.expectWidth >= 0) {
+                EXPECT_EQ(w.width(), c.expectWidth);
+                EXPECT_EQ(w.height(), c.expectHeight);
+            }
+        }
+        const QPoint pos = w.isMaximized() ? w.normalGeometry().topLeft() : w.pos();
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(Global().GetSetting("Maximized"), c.expectMaximized ? "yes" : "no");
+        EXPECT_EQ(Global().GetSetting("WindowLeft"), std::to_string(pos.x()));
+        EXPECT_EQ(Global().GetSetting("WindowTop"), std::to_string(pos.y()));
+        EXPECT_FALSE(Global().GetSetting("WindowWidth").empty());
+        EXPECT_FALSE(Global().GetSetting("WindowHeight").empty());
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowCommands, AsksAboutUnsavedChanges)
+{
+    TTestMainWindow& w = Start();
+    const std::string notSavedTitle = Translate("NotSaved_Title");
+
+    // No: the changes are dropped and the project closes.
+    File().NewFile();
+    w.UpdateActions();
+    prompts.answers = {false};
+    w.actFileClose->trigger();
+    EXPECT_TRUE(Shown(prompts, "question", notSavedTitle));
+    EXPECT_FALSE(File().IsOpen());
+    EXPECT_TRUE(w.dialogNames.isEmpty());
+
+    // Yes on a project without a file runs Save As; cancelling it keeps the project and stops.
+    File().NewFile();
+    File().SetInfo("SystemNumber", "47/11");
+    File().SetInfo("SystemName", "Rathaus \"West\" M\xC3\xBCnchen");
+    w.UpdateActions();
+    prompts.answers = {true};
+    w.actFileClose->trigger();
+    EXPECT_TRUE(File().IsOpen());
+    EXPECT_TRUE(File().Modified());
+    ASSERT_EQ(w.dialogNames, QStringList{"dlgSave"});
+    // The dialog adds the default extension to the suggestion.
+    EXPECT_EQ(w.offeredNames.front().toStdString(), "4711-Rathaus West Mnchen.tmb");
+
+    // Yes again, this time saving: the project is written and then closed.
+    const std::string path = FreshDir("unsaved") + "/saved.tmb";
+    prompts.answers = {true};
+    w.fileAnswers = {QString::fromStdString(path)};
+    w.actFileClose->trigger();
+    EXPECT_FALSE(File().IsOpen());
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    // Nothing changed: no question at all.
+    File().OpenFile(path);
+    w.UpdateActions();
+    prompts.shown.clear();
+    w.actFileClose->trigger();
+    EXPECT_FALSE(File().IsOpen());
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(MainWindowCommands, SaveFollowsChangesAndSaveAsSuggestsTheFileName)
+{
+    const std::string path = MakeProjectFile("Plan (old)#1.tmb");
+    TTestMainWindow& w = Start({QString::fromStdString(path)});
+    ASSERT_TRUE(File().IsOpen());
+    EXPECT_FALSE(w.actSave->isEnabled());
+    EXPECT_FALSE(w.btnSave->isEnabled());
+
+    RKey key;
+    key.key_number = "K2";
+    File().InsertKey(key);
+    EXPECT_TRUE(w.actSave->isEnabled());
+    EXPECT_TRUE(w.btnSave->isEnabled());
+
+    // A project with a file saves in place, without a dialog.
+    w.actSave->trigger();
+    EXPECT_TRUE(w.dialogNames.isEmpty());
+    EXPECT_FALSE(w.actSave->isEnabled());
+
+    w.actFileSaveAs->trigger();
+    ASSERT_EQ(w.dialogNames, QStringList{"dlgSave"});
+    EXPECT_EQ(w.offeredNames.front().toStdString(), "Plan old1.tmb");
+    EXPECT_EQ(File().FileName(), path);
+}
+
+TEST_F(MainWindowCommands, ErrorsOfACommandAreShownAndTheWindowStaysUsable)
+{
+    TTestMainWindow& w = Start();
+    const std::string missing = FreshDir("missing") + "/none/such.tmb";
+    w.fileAnswers = {QString::fromStdString(missing)};
+    w.actFileOpen->trigger();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown.front().kind, "error");
+    EXPECT_EQ(prompts.shown.front().title, Translate("Error_Title"));
+    EXPECT_NE(prompts.shown.front().text.find("such.tmb"), std::string::npos);
+    EXPECT_FALSE(File().IsOpen());
+    EXPECT_EQ(w.ProjectWindow(), nullptr);
+    EXPECT_FALSE(w.IsBusy());
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_FALSE(GlobalProgress().IsShown());
+
+    // The next command works.
+    const std::string path = MakeProjectFile("good.tmb");
+    w.fileAnswers = {QString::fromStdString(path)};
+    w.actFileOpen->trigger();
+    EXPECT_TRUE(File().IsOpen());
+    EXPECT_NE(w.ProjectWindow(), nullptr);
+    EXPECT_EQ(prompts.shown.size(), 1u);
+}
+
+TEST_F(MainWindowCommands, CodesAWizardProjectWithoutPhantoms)
+{
+    TTestMainWindow& w = Start();
+    File().NewFile();
+    auto numbering = CreateWizardNumbering();
+    BuildSimpleWizard(File(), *numbering, 2, 3);
+    w.SetProjectWindow(w.CreateProjectWindow());
+    w.UpdateActions();
+    ASSERT_GT(File().KeyCount(), 6);
+    ASSERT_TRUE(w.actCodeSystem->isEnabled());
+    ASSERT_TRUE(w.actPhantomCheck->isEnabled());
+
+    w.actCodeSystem->trigger();
+    EXPECT_TRUE(prompts.shown.empty());
+    for (int i = 0; i < File().KeyCount(); ++i)
+        EXPECT_FALSE(File().KeyAt(i)->key_cuts.empty()) << File().KeyAt(i)->key_number;
+    EXPECT_TRUE(w._gbControls->isEnabled());
+    EXPECT_TRUE(w.ProjectWindow()->isEnabled());
+    EXPECT_FALSE(w.IsBusy());
+
+    w.actPhantomCheck->trigger();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown.back().kind, "information");
+    EXPECT_EQ(prompts.shown.back().title, Translate("NoPhantoms.Title"));
+    EXPECT_TRUE(w.btnPhantomCheck->toolTip().startsWith("0 " + w.actPhantomCheck->text()));
+
+    // A key with another key's cuts but none of its locks opens them all the same.
+    PKey twin = nullptr;
+    {
+        RKey key;
+        key.key_number = "TWIN";
+        key.key_cuts = File().KeysByOrder().back()->key_cuts;
+        key.key_order = File().KeyCount();
+        twin = File().InsertKey(key);
+    }
+    w.actPhantomCheck->trigger();
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown.back().kind, "warning");
+    EXPECT_EQ(prompts.shown.back().title, Translate("PhantomsFound.Title"));
+    const QStringList hint = w.btnPhantomCheck->toolTip().split('\n');
+    ASSERT_GE(hint.size(), 2);
+    const int found = hint.front().section(' ', 0, 0).toInt();
+    EXPECT_GE(found, 1);
+    EXPECT_EQ(hint.size(), 1 + std::min(found, 10));
+    const std::string cuts = File().GetSystemType()->KeyCutsDisplayText(twin->key_cuts);
+    EXPECT_TRUE(hint.contains(QString::fromStdString("TWIN [" + cuts + "]")))
+        << hint.join('|').toStdString();
+}
+
+TEST_F(MainWindowCommands, WhileCodingOnlyAbortActs)
+{
+    TTestMainWindow& w = Start();
+    File().NewFile();
+    auto numbering = CreateWizardNumbering();
+    BuildSimpleWizard(File(), *numbering, 2, 2);
+    w.SetProjectWindow(w.CreateProjectWindow());
+    w.UpdateActions();
+
+    TInterferingProgress progress;
+    SetGlobalProgress(&progress);
+    bool closed = true;
+    progress.onShow = [&]() {
+        EXPECT_TRUE(w.IsBusy());
+        w.actFileClose->trigger();
+        w.actFileNew->trigger();
+        w.tmrRefreshFile->start(0);
+        QApplication::processEvents();
+        closed = w.close();
+    };
+    w.actCodeSystem->trigger();
+    EXPECT_EQ(progress.captions, std::vector<std::string>{Translate("Progress_CodingSystem")});
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(File().IsOpen());
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_FALSE(progress.IsShown());
+    std::vector<std::string> cuts;
+    for (int i = 0; i < File().KeyCount(); ++i) {
+        cuts.push_back(File().KeyAt(i)->key_cuts);
+        EXPECT_FALSE(cuts.back().empty());
+    }
+
+    // Abort ends the run silently and leaves the keys as they were.
+    progress.onShow = nullptr;
+    progress.abortAtOnce = true;
+    File().KeyAt(File().KeyCount() - 1)->key_cuts.clear();
+    cuts.back().clear();
+    w.actCodeSystem->trigger();
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_FALSE(w.IsBusy());
+    EXPECT_TRUE(w._gbControls->isEnabled());
+    EXPECT_FALSE(progress.IsShown());
+    for (int i = 0; i < File().KeyCount(); ++i)
+        EXPECT_EQ(File().KeyAt(i)->key_cuts, cuts[i]);
+    SetGlobalProgress(nullptr);
+}
+
+} // namespace
