@@ -6,11 +6,11 @@
 #include "shell/uGlobal.h"
 #include "storage/uTumbralFile.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -68,7 +68,9 @@ TSystemType_GenericInline& NewSystem(int masters, int changeKeys, int pins)
 
 void BM_Generate(benchmark::State& state)
 {
-    auto& t = NewSystem(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    auto& t = NewSystem(static_cast<int>(state.range(0)),
+                        static_cast<int>(state.range(1)),
+                        static_cast<int>(state.range(2)));
     for (auto _ : state)
         t.Generate();
     state.counters["keys"] = Global().ProjectFile().KeyCount();
@@ -77,7 +79,9 @@ void BM_Generate(benchmark::State& state)
 
 void BM_PhantomCheck(benchmark::State& state)
 {
-    auto& t = NewSystem(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    auto& t = NewSystem(static_cast<int>(state.range(0)),
+                        static_cast<int>(state.range(1)),
+                        static_cast<int>(state.range(2)));
     t.Generate();
     int found = 0;
     for (auto _ : state)
@@ -88,7 +92,9 @@ void BM_PhantomCheck(benchmark::State& state)
 // The check as its definition reads: for every key, every lock's shear lines recomputed.
 void BM_PhantomCheckLiteral(benchmark::State& state)
 {
-    auto& t = NewSystem(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+    auto& t = NewSystem(static_cast<int>(state.range(0)),
+                        static_cast<int>(state.range(1)),
+                        static_cast<int>(state.range(2)));
     t.Generate();
     int found = 0;
     for (auto _ : state)
@@ -98,8 +104,21 @@ void BM_PhantomCheckLiteral(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Generate)->Args({4, 16, 6})->Args({16, 64, 6})->Args({32, 256, 8})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PhantomCheck)->Args({4, 16, 6})->Args({16, 64, 6})->Args({32, 256, 8})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PhantomCheckLiteral)->Args({4, 16, 6})->Args({16, 64, 6})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Generate)
+    ->Args({4, 16, 6})
+    ->Args({16, 64, 6})
+    ->Args({32, 256, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_PhantomCheck)
+    ->Args({4, 16, 6})
+    ->Args({16, 64, 6})
+    ->Args({32, 256, 8})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhantomCheckLiteral)
+    ->Args({4, 16, 6})
+    ->Args({16, 64, 6})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,6 @@
 // Commands on the keying engine: the system type and its settings, presets, the master key,
 // coding, the phantom check, pin charts and typed cuts.
 #include "cli.h"
-
 #include "common/uTumbralException.h"
 #include "engine/uPresets.h"
 #include "engine/uSettingsText.h"
@@ -155,7 +154,8 @@ TCliRegistrar regSettings({"settings",
                                for (size_t i = 1; i < args.size(); ++i) {
                                    size_t eq = args[i].find('=');
                                    if (eq == std::string::npos || eq == 0)
-                                       throw TUsageError("expected NAME=VALUE, got \"" + args[i] + "\"");
+                                       throw TUsageError("expected NAME=VALUE, got \"" + args[i]
+                                                         + "\"");
                                    ApplySetting(t, args[i].substr(0, eq), args[i].substr(eq + 1));
                                }
                                t.SettingsChanged();
@@ -163,94 +163,99 @@ TCliRegistrar regSettings({"settings",
                                return 0;
                            }});
 
-TCliRegistrar regPresets({"presets",
-                          "[IDENTIFIER]",
-                          "List the presets (of one system type): id, identifier and name, tab-separated.",
-                          [](const std::vector<std::string>& args) {
-                              if (args.size() > 1)
-                                  throw TUsageError("expected at most one IDENTIFIER");
-                              for (const auto& p : Global().ListPresets(args.empty() ? "" : args[0]))
-                                  CliPrint(std::to_string(p.Id) + "\t" + p.Identifier + "\t" + p.Name);
-                              return 0;
-                          }});
+TCliRegistrar
+    regPresets({"presets",
+                "[IDENTIFIER]",
+                "List the presets (of one system type): id, identifier and name, tab-separated.",
+                [](const std::vector<std::string>& args) {
+                    if (args.size() > 1)
+                        throw TUsageError("expected at most one IDENTIFIER");
+                    for (const auto& p : Global().ListPresets(args.empty() ? "" : args[0]))
+                        CliPrint(std::to_string(p.Id) + "\t" + p.Identifier + "\t" + p.Name);
+                    return 0;
+                }});
 
-TCliRegistrar regApplyPreset({"apply-preset",
-                              "FILE ID",
-                              "Apply a preset to the project (switching to its system type) and save.",
-                              [](const std::vector<std::string>& args) {
-                                  if (args.size() != 2)
-                                      throw TUsageError("expected FILE ID");
-                                  int64_t id = ParseId(args[1]);
-                                  RPreset preset;
-                                  if (!Global().GetPreset(id, preset))
-                                      throw TTumbralException("Cli_NoSuchPreset", {args[1]});
-                                  TTumbralFile& f = Open(args[0]);
-                                  f.SelectSystemType(preset.Identifier);
-                                  TypeOf(f).ApplyPreset(id);
-                                  TypeOf(f).EnsureValidMasterKey();
-                                  Finish(f, true);
-                                  return 0;
-                              }});
+TCliRegistrar
+    regApplyPreset({"apply-preset",
+                    "FILE ID",
+                    "Apply a preset to the project (switching to its system type) and save.",
+                    [](const std::vector<std::string>& args) {
+                        if (args.size() != 2)
+                            throw TUsageError("expected FILE ID");
+                        int64_t id = ParseId(args[1]);
+                        RPreset preset;
+                        if (!Global().GetPreset(id, preset))
+                            throw TTumbralException("Cli_NoSuchPreset", {args[1]});
+                        TTumbralFile& f = Open(args[0]);
+                        f.SelectSystemType(preset.Identifier);
+                        TypeOf(f).ApplyPreset(id);
+                        TypeOf(f).EnsureValidMasterKey();
+                        Finish(f, true);
+                        return 0;
+                    }});
 
-TCliRegistrar regMasterKey({"master-key",
-                            "FILE [CUTS|--random]",
-                            "Print the top master key, set it (validated) or make a random one, and save.",
-                            [](std::vector<std::string> args) {
-                                bool random = CliTakeOption(args, "--random", nullptr);
-                                if (args.empty() || args.size() > 2 || (random && args.size() != 1))
-                                    throw TUsageError("expected FILE [CUTS|--random]");
-                                TTumbralFile& f = Open(args[0]);
-                                auto& t = InlineTypeOf(f);
-                                if (random) {
-                                    if (!t.RandomizeMasterKey())
-                                        throw TTumbralException("Error_InvalidMasterKey", {t.MasterKey});
-                                } else if (args.size() == 2) {
-                                    if (!t.SetMasterKey(t.DisplayOrder(args[1])))
-                                        throw TTumbralException("Error_InvalidMasterKey", {args[1]});
-                                    t.ScheduleSave();
-                                } else {
-                                    CliPrint(t.DisplayOrder(t.MasterKey));
-                                    Finish(f, false);
-                                    return 0;
-                                }
-                                CliPrint(t.DisplayOrder(t.MasterKey));
-                                Finish(f, true);
-                                return 0;
-                            }});
+TCliRegistrar
+    regMasterKey({"master-key",
+                  "FILE [CUTS|--random]",
+                  "Print the top master key, set it (validated) or make a random one, and save.",
+                  [](std::vector<std::string> args) {
+                      bool random = CliTakeOption(args, "--random", nullptr);
+                      if (args.empty() || args.size() > 2 || (random && args.size() != 1))
+                          throw TUsageError("expected FILE [CUTS|--random]");
+                      TTumbralFile& f = Open(args[0]);
+                      auto& t = InlineTypeOf(f);
+                      if (random) {
+                          if (!t.RandomizeMasterKey())
+                              throw TTumbralException("Error_InvalidMasterKey", {t.MasterKey});
+                      } else if (args.size() == 2) {
+                          if (!t.SetMasterKey(t.DisplayOrder(args[1])))
+                              throw TTumbralException("Error_InvalidMasterKey", {args[1]});
+                          t.ScheduleSave();
+                      } else {
+                          CliPrint(t.DisplayOrder(t.MasterKey));
+                          Finish(f, false);
+                          return 0;
+                      }
+                      CliPrint(t.DisplayOrder(t.MasterKey));
+                      Finish(f, true);
+                      return 0;
+                  }});
 
-TCliRegistrar regCode({"code",
-                       "FILE",
-                       "Code the system (every key of version 0 and every lock's pinning) and save.",
-                       [](const std::vector<std::string>& args) {
-                           if (args.size() != 1)
-                               throw TUsageError("expected FILE");
-                           TTumbralFile& f = Open(args[0]);
-                           TypeOf(f).Generate();
-                           Finish(f, true);
-                           return 0;
-                       }});
+TCliRegistrar
+    regCode({"code",
+             "FILE",
+             "Code the system (every key of version 0 and every lock's pinning) and save.",
+             [](const std::vector<std::string>& args) {
+                 if (args.size() != 1)
+                     throw TUsageError("expected FILE");
+                 TTumbralFile& f = Open(args[0]);
+                 TypeOf(f).Generate();
+                 Finish(f, true);
+                 return 0;
+             }});
 
-TCliRegistrar regCheck({"check",
-                        "FILE",
-                        "Phantom check: the number of keys that open locks they are not assigned to, "
-                        "then per key its number, cuts and those locks. Exit 3 when there are any.",
-                        [](const std::vector<std::string>& args) {
-                            if (args.size() != 1)
-                                throw TUsageError("expected FILE");
-                            TTumbralFile& f = Open(args[0]);
-                            TSystemType& t = TypeOf(f);
-                            int n = t.FindKeysWithPhantoms();
-                            CliPrint(std::to_string(n));
-                            for (uint64_t id : t.KeysWithPhantomIds) {
-                                PKey k = f.FindKey(id);
-                                std::string line = k->key_number + "\t" + t.KeyCutsDisplayText(k->key_cuts);
-                                for (PLock l : t.GetPhantomLocks(k))
-                                    line += "\t" + l->lock_number;
-                                CliPrint(line);
-                            }
-                            f.Close();
-                            return n > 0 ? 3 : 0;
-                        }});
+TCliRegistrar
+    regCheck({"check",
+              "FILE",
+              "Phantom check: the number of keys that open locks they are not assigned to, "
+              "then per key its number, cuts and those locks. Exit 3 when there are any.",
+              [](const std::vector<std::string>& args) {
+                  if (args.size() != 1)
+                      throw TUsageError("expected FILE");
+                  TTumbralFile& f = Open(args[0]);
+                  TSystemType& t = TypeOf(f);
+                  int n = t.FindKeysWithPhantoms();
+                  CliPrint(std::to_string(n));
+                  for (uint64_t id : t.KeysWithPhantomIds) {
+                      PKey k = f.FindKey(id);
+                      std::string line = k->key_number + "\t" + t.KeyCutsDisplayText(k->key_cuts);
+                      for (PLock l : t.GetPhantomLocks(k))
+                          line += "\t" + l->lock_number;
+                      CliPrint(line);
+                  }
+                  f.Close();
+                  return n > 0 ? 3 : 0;
+              }});
 
 TCliRegistrar regChart({"chart",
                         "FILE LOCK",

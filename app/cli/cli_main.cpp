@@ -1,7 +1,6 @@
 // tumbral-cli: the program's batch face. Every command works on project files through the same
 // core as the desktop program.
 #include "cli.h"
-
 #include "engine/uRegistration.h"
 #include "shell/TumbralTranslate.h"
 #include "shell/uGlobal.h"
@@ -69,7 +68,8 @@ bool CliTakeOption(std::vector<std::string>& args, const std::string& name, std:
             if (i + 1 >= args.size())
                 throw TUsageError(name + " needs a value");
             *value = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+            args.erase(args.begin() + static_cast<long>(i),
+                       args.begin() + static_cast<long>(i) + 2);
         } else {
             args.erase(args.begin() + static_cast<long>(i));
         }
@@ -94,8 +94,8 @@ int main(int argc, char** argv)
     const TCliCommand& cmd = it->second;
     std::vector<std::string> rest(args.begin() + 1, args.end());
     if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
-        std::cout << "Usage: tumbral-cli " << cmd.name << " " << cmd.usage << "\n" << cmd.summary
-                  << "\n";
+        std::cout << "Usage: tumbral-cli " << cmd.name << " " << cmd.usage << "\n"
+                  << cmd.summary << "\n";
         return 0;
     }
     try {

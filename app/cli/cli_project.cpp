@@ -1,6 +1,5 @@
 // Commands on the project file itself: new, info, set.
 #include "cli.h"
-
 #include "common/uPlatform.h"
 #include "common/uTumbralException.h"
 #include "shell/uGlobal.h"
@@ -30,7 +29,9 @@ std::string OneLine(const std::string& value)
     return out;
 }
 
-TCliRegistrar regNew({"new", "FILE", "Create a new project and save it as FILE (never overwrites).",
+TCliRegistrar regNew({"new",
+                      "FILE",
+                      "Create a new project and save it as FILE (never overwrites).",
                       [](const std::vector<std::string>& args) {
                           if (args.size() != 1)
                               throw TUsageError("expected FILE");
@@ -58,7 +59,8 @@ TCliRegistrar regInfo({"info",
                            return 0;
                        }});
 
-TCliRegistrar regSet({"set", "FILE NAME VALUE",
+TCliRegistrar regSet({"set",
+                      "FILE NAME VALUE",
                       "Set an info row and save (an empty VALUE deletes the row).",
                       [](const std::vector<std::string>& args) {
                           if (args.size() != 3)

@@ -1,6 +1,5 @@
 // tumbral-cli draw: the key and pin-stack pictures rendered to PNG through the desktop canvas.
 #include "cli.h"
-
 #include "common/uQtPlatform.h"
 #include "common/uTumbralException.h"
 #include "engine/uSystemType.h"
@@ -62,7 +61,8 @@ TCliRegistrar regDraw(
          f.Close();
          if (!drawn)
              throw TTumbralException("Cli_NothingToDraw", {byKey ? key : lock});
-         QImage cut = image.copy(0, 0, std::min(image.width(), r.right + 10), std::min(image.height(), r.bottom + 10));
+         QImage cut = image.copy(
+             0, 0, std::min(image.width(), r.right + 10), std::min(image.height(), r.bottom + 10));
          if (!cut.save(QString::fromStdString(png), "PNG"))
              throw TTumbralException("Cli_CannotWrite", {png});
          return 0;

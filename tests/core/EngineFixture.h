@@ -1,8 +1,8 @@
 #pragma once
 
+#include "common/uTumbralException.h"
 #include "engine/uSystemType_GenericInline.h"
 #include "shell/uGlobal.h"
-#include "common/uTumbralException.h"
 #include "storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>

@@ -209,3 +209,83 @@ TEST_F(GeneratorTest, OdometerStepsInStepWithTheMasterKey)
     EXPECT_EQ(seen, (std::vector<int>{6, 8, 0, 2, 4}));
     EXPECT_EQ(pos, 6) << "back at the master key's cut: carried out of the last position";
 }
+
+namespace {
+
+struct THierarchyProbe : TSystemType_GenericInline
+{
+    using TSystemType_GenericInline::BuildHierarchy;
+    using TSystemType_GenericInline::BuildNodes;
+    using TSystemType_GenericInline::GroupChildren;
+    using TSystemType_GenericInline::m_nodes;
+    using TSystemType_GenericInline::Strategy;
+    using TSystemType_GenericInline::TSystemType_GenericInline;
+
+    const RCuts& Node(const std::string& number) const
+    {
+        for (const auto& n : m_nodes)
+            if (n.key->key_number == number)
+                return n;
+        throw std::runtime_error("no node " + number);
+    }
+};
+
+} // namespace
+
+TEST_F(GeneratorTest, ChildrenSharingALockNotAllOpenAreCodedApart)
+{
+    // Under the top, in lock-count order: A (L2, L7), B (L2, L3, L8), D (L4, L5, L6, L9). B shares
+    // L2 with A, the group's first child, and D, still in the pool, does not open L2: B is coded in
+    // a group of its own. D shares nothing with A and joins A's group.
+    PKey top = AddKey("T");
+    PKey a = AddKey("A");
+    PKey b = AddKey("B");
+    PKey d = AddKey("D");
+    std::map<int, PLock> l;
+    for (int i = 2; i <= 9; ++i) {
+        l[i] = AddLock("L" + std::to_string(i));
+        Link(top, l[i]);
+    }
+    for (int i : {2, 7})
+        Link(a, l[i]);
+    for (int i : {2, 3, 8})
+        Link(b, l[i]);
+    for (int i : {4, 5, 6, 9})
+        Link(d, l[i]);
+    THierarchyProbe probe(file());
+    probe.BuildNodes();
+    probe.BuildHierarchy();
+    TCutGroups groups = probe.GroupChildren(probe.Node("T"));
+    std::vector<std::vector<std::string>> names;
+    for (const auto& g : groups) {
+        names.emplace_back();
+        for (const RCuts* n : g)
+            names.back().push_back(n->key->key_number);
+    }
+    EXPECT_EQ(names, (std::vector<std::vector<std::string>>{{"A", "D"}, {"B"}}));
+    // The whole system still codes without phantoms.
+    type().Generate();
+    EXPECT_EQ(type().FindKeysWithPhantoms(), 0);
+}
+
+TEST_F(GeneratorTest, FlatteningKeepsAtMostTwoAncestorsWithSixChambers)
+{
+    // A chain T > G > M > C (lock sets shrinking) keeps its depth by default; the second and
+    // third strategies hang C under G, so no key has more than two ancestors.
+    PKey keys[4] = {AddKey("T"), AddKey("G"), AddKey("M"), AddKey("C")};
+    for (int i = 0; i < 4; ++i) {
+        PLock lock = AddLock("L" + std::to_string(i));
+        for (int k = 0; k <= 3 - i; ++k)
+            Link(keys[k], lock);
+    }
+    THierarchyProbe probe(file());
+    probe.BuildNodes();
+    probe.BuildHierarchy();
+    EXPECT_EQ(probe.Node("C").parent->key->key_number, "M");
+    probe.Strategy = TStrategy::st_LimitParents;
+    probe.BuildNodes();
+    probe.BuildHierarchy();
+    EXPECT_EQ(probe.Node("C").parent->key->key_number, "G");
+    EXPECT_EQ(probe.Node("M").parent->key->key_number, "G");
+    EXPECT_EQ(probe.Node("G").parent->key->key_number, "T");
+}

@@ -1,10 +1,10 @@
+#include "common/uPrompts.h"
+#include "common/uQtPlatform.h"
 #include "engine/uSettingsPanel_GenericInline.h"
 #include "engine/uSettingsPanels.h"
 #include "engine/uSettingsText.h"
 #include "engine/uSystemType_GenericInline.h"
 #include "engine/ufrmPresets.h"
-#include "common/uPrompts.h"
-#include "common/uQtPlatform.h"
 #include "shell/uGlobal.h"
 #include "storage/uTumbralFile.h"
 
@@ -24,8 +24,9 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "tumbral_ui_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication* app =
-        QApplication::instance() ? static_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
+    static QApplication* app = QApplication::instance()
+                                   ? static_cast<QApplication*>(QApplication::instance())
+                                   : new QApplication(argc, argv);
     return *app;
 }
 

@@ -4,8 +4,14 @@ void THardwareCounter::Clear()
 {
     KeyBlanks = 0;
     Cylinders = 0;
-    for (auto* v : {&BottomPins, &MasterPins, &ControlPins, &DriverPins, &SnakePins, &SidePins,
-                    &TopPins, &CylindersPerHardware})
+    for (auto* v : {&BottomPins,
+                    &MasterPins,
+                    &ControlPins,
+                    &DriverPins,
+                    &SnakePins,
+                    &SidePins,
+                    &TopPins,
+                    &CylindersPerHardware})
         v->clear();
     CylindersWithoutHardware = 0;
     for (auto& t : ExtraPinTypes)
@@ -23,7 +29,9 @@ void THardwareCounter::RegisterPinType(const std::string& id, const std::string&
     ExtraPinTypes.push_back({id, caption, {}});
 }
 
-void THardwareCounter::AddNamedCount(const std::string& id, const std::string& name, int32_t quantity)
+void THardwareCounter::AddNamedCount(const std::string& id,
+                                     const std::string& name,
+                                     int32_t quantity)
 {
     if (quantity < 1)
         return;

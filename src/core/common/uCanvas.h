@@ -12,11 +12,20 @@ constexpr TColor RGBColor(int r, int g, int b)
     return static_cast<TColor>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
 
-constexpr int RedOf(TColor c) { return c & 0xFF; }
+constexpr int RedOf(TColor c)
+{
+    return c & 0xFF;
+}
 
-constexpr int GreenOf(TColor c) { return (c >> 8) & 0xFF; }
+constexpr int GreenOf(TColor c)
+{
+    return (c >> 8) & 0xFF;
+}
 
-constexpr int BlueOf(TColor c) { return (c >> 16) & 0xFF; }
+constexpr int BlueOf(TColor c)
+{
+    return (c >> 16) & 0xFF;
+}
 
 constexpr TColor kClBlack = 0x000000;
 constexpr TColor kClWhite = 0xFFFFFF;
@@ -50,11 +59,8 @@ public:
     // A clear brush fills nothing.
     virtual void SetBrush(TColor color, bool clear = false) = 0;
     // Orientation in tenths of a degree, anticlockwise (900 = text running upwards).
-    virtual void SetFont(const std::string& name,
-                         int pixelHeight,
-                         bool bold,
-                         TColor color,
-                         int orientation = 0) = 0;
+    virtual void SetFont(
+        const std::string& name, int pixelHeight, bool bold, TColor color, int orientation = 0) = 0;
 
     virtual void Line(int x1, int y1, int x2, int y2) = 0;
     // Outlined with the pen and filled with the brush.
@@ -119,19 +125,13 @@ public:
 
     void Line(int x1, int y1, int x2, int y2) override { Add("line", {{x1, y1}, {x2, y2}}); }
 
-    void Rectangle(const TRect& r) override
-    {
-        Add("rect", {{r.left, r.top}, {r.right, r.bottom}});
-    }
+    void Rectangle(const TRect& r) override { Add("rect", {{r.left, r.top}, {r.right, r.bottom}}); }
 
     void FillRect(const TRect& r) override { Add("fill", {{r.left, r.top}, {r.right, r.bottom}}); }
 
     void Polygon(const std::vector<TPoint>& points) override { Add("polygon", points); }
 
-    void TextOut(int x, int y, const std::string& text) override
-    {
-        Add("text", {{x, y}}, text);
-    }
+    void TextOut(int x, int y, const std::string& text) override { Add("text", {{x, y}}, text); }
 
     int PageWidth() override { return 2480; }
 

@@ -87,8 +87,8 @@ bool TryEncodeDateTime(
     int dim = kDays[month - 1] + (month == 2 && IsLeap(year) ? 1 : 0);
     if (day > dim)
         return false;
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-        ms < 0 || ms > 999)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || ms < 0
+        || ms > 999)
         return false;
     double days = static_cast<double>(DaysFromCivil(year, month, day) - kEpochOffset);
     double frac = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + ms) / 86400000.0;

@@ -14,8 +14,11 @@ class TClock
 public:
     virtual ~TClock() = default;
     virtual TDateTime Now() const;
+
     std::mt19937_64& Random() { return m_random; }
+
     void Seed(uint64_t seed) { m_random.seed(seed); }
+
     // Uniform integer in [low, high].
     int RandomInt(int low, int high)
     {

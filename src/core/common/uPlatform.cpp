@@ -1,13 +1,13 @@
 #include "common/uPlatform.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +28,10 @@ std::string WithSlash(std::string dir)
 void CheckPrivateDir(const std::string& dir)
 {
     std::string path = dir.substr(0, dir.size() - 1);
-    struct stat st {};
+
+    struct stat st
+    {};
+
     if (lstat(path.c_str(), &st) != 0) {
         if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
             throw std::runtime_error("[GetConfigDir] Cannot create \"" + path + "\"");
@@ -84,6 +87,8 @@ std::string GetProgramDir()
 
 bool FileExists(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {};
+
     return !path.empty() && stat(path.c_str(), &st) == 0;
 }

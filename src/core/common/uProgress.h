@@ -24,7 +24,9 @@ public:
 class TSilentProgress : public TProgress
 {
 public:
-    explicit TSilentProgress(bool verbose = false) : m_verbose(verbose) {}
+    explicit TSilentProgress(bool verbose = false)
+        : m_verbose(verbose)
+    {}
 
     void Show(const std::string& caption) override;
     void SetPercent(int percent) override;

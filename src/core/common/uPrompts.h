@@ -15,7 +15,8 @@ public:
     // Yes/No question; true for Yes.
     virtual bool Question(const std::string& title, const std::string& text) = 0;
     // Asks for a line of text; false when cancelled.
-    virtual bool InputText(const std::string& title, const std::string& prompt, std::string& value) = 0;
+    virtual bool
+    InputText(const std::string& title, const std::string& prompt, std::string& value) = 0;
 };
 
 // Answers from a script; records what was shown. Used by tests and the command-line tool.

@@ -46,8 +46,8 @@ std::string SettingsValue(const std::string& text, const std::string& name)
             end = text.size();
         if (end > pos) {
             size_t eq = text.find('=', pos);
-            if (eq != std::string::npos && eq < end && text.compare(pos, eq - pos, name) == 0 &&
-                eq - pos == name.size())
+            if (eq != std::string::npos && eq < end && text.compare(pos, eq - pos, name) == 0
+                && eq - pos == name.size())
                 return text.substr(eq + 1, end - eq - 1);
         }
         pos = end + 1;
@@ -86,7 +86,8 @@ std::string PresetDetailsText(const RPreset& preset,
     size_t pos = 0;
     while (!axes.empty() && pos <= axes.size()) {
         size_t comma = axes.find(',', pos);
-        std::string pair = axes.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        std::string pair =
+            axes.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         size_t eq = pair.find('=');
         if (eq != std::string::npos)
             text += translate(pair.substr(0, eq)) + ": " + pair.substr(eq + 1) + "\r\n";

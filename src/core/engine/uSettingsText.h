@@ -19,7 +19,9 @@ public:
     bool GetBool(const std::string& name, bool def) const;
 
     void Set(const std::string& name, const std::string& value);
+
     void SetInt(const std::string& name, int value) { Set(name, std::to_string(value)); }
+
     void SetBool(const std::string& name, bool value) { Set(name, value ? "yes" : "no"); }
 
     std::string Text() const;

@@ -29,7 +29,9 @@ THardwareEditor& HardwareEditor()
 
 } // namespace
 
-TSystemType::TSystemType(TTumbralFile& file) : m_file(file), m_saveTimer(CreateOneShotTimer())
+TSystemType::TSystemType(TTumbralFile& file)
+    : m_file(file)
+    , m_saveTimer(CreateOneShotTimer())
 {
     RelaxedRules = file.Database().IsConnected() && file.GetInfo("RelaxedRules") == "yes";
     m_saveTimer->SetCallback([this]() {

@@ -100,7 +100,8 @@ public:
     virtual void LoadSettings() = 0;
     virtual void SaveSettings() = 0;
     virtual void AddKeyToTotals(const RKey* key, int32_t quantity, THardwareCounter& counter) = 0;
-    virtual void AddLockToTotals(const RLock* lock, int32_t quantity, THardwareCounter& counter) = 0;
+    virtual void
+    AddLockToTotals(const RLock* lock, int32_t quantity, THardwareCounter& counter) = 0;
     virtual bool EditHardware(RHardware& hardware);
 
     // Whether the main window's phantom check applies to this type.

@@ -49,14 +49,13 @@ std::string PresetData(int pins,
 
 const TSystemTypeClass& TSystemType_GenericInline::StaticClass()
 {
-    static const TSystemTypeClass cls{
-        "TSystemType_GenericInline",
-        "Inline_Generic",
-        [](TTumbralFile& file) -> std::unique_ptr<TSystemType> {
-            return std::make_unique<TSystemType_GenericInline>(file);
-        },
-        {},
-        {}};
+    static const TSystemTypeClass cls{"TSystemType_GenericInline",
+                                      "Inline_Generic",
+                                      [](TTumbralFile& file) -> std::unique_ptr<TSystemType> {
+                                          return std::make_unique<TSystemType_GenericInline>(file);
+                                      },
+                                      {},
+                                      {}};
     return cls;
 }
 
@@ -72,7 +71,8 @@ void RegisterGenericInline()
     RegisterPreset({0, id, "Prolox Zero Lift", PresetData(6, "12345678", 8, 2, 0, 5, 3)});
 }
 
-TSystemType_GenericInline::TSystemType_GenericInline(TTumbralFile& file) : TSystemType(file)
+TSystemType_GenericInline::TSystemType_GenericInline(TTumbralFile& file)
+    : TSystemType(file)
 {
     ChamberCountOverride = -1;
     LoadSettings();
@@ -231,8 +231,8 @@ bool TSystemType_GenericInline::ValidateCuts(const TCuts& cuts, bool isMaster) c
         int c = cuts[i];
         if (c > DeepestCut || c < ShallowestCut)
             return false;
-        if (!isMaster && !RelaxedRules && MinCutDiff > 0 &&
-            (static_cast<int>(TopMasterCuts[i]) - c) % MinCutDiff != 0)
+        if (!isMaster && !RelaxedRules && MinCutDiff > 0
+            && (static_cast<int>(TopMasterCuts[i]) - c) % MinCutDiff != 0)
             return false;
         if (i > 0) {
             int p = cuts[i - 1];
@@ -404,7 +404,8 @@ void TSystemType_GenericInline::UpdateControlsEnabled()
 
 void TSystemType_GenericInline::LoadSettings()
 {
-    std::string row = m_file.Database().IsConnected() ? m_file.GetInfo(kSettingsRow) : std::string();
+    std::string row =
+        m_file.Database().IsConnected() ? m_file.GetInfo(kSettingsRow) : std::string();
     if (row.empty() && !CutSymbols.empty())
         return;
     TSettingsText s(row);

@@ -172,12 +172,14 @@ protected:
     std::vector<TShearLines> m_lockShearLines; // by position in LocksById
     std::vector<int> m_keyLockPositions;       // per key-lock link (by key), the lock's position
 
-private:
-    bool RunGeneration();
+    // The hierarchy as the generator derives it from the key-lock links (nodes in key id order).
     void BuildNodes();
     void BuildHierarchy();
-    int32_t CodeNextChild(RCuts& parent, RCuts& child);
     TCutGroups GroupChildren(const RCuts& node) const;
+
+private:
+    bool RunGeneration();
+    int32_t CodeNextChild(RCuts& parent, RCuts& child);
     bool NodeHasLock(const RCuts& node, uint64_t lockId) const;
     void CheckCancel();
     void SortByCuts();

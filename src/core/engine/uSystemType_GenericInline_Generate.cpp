@@ -1,10 +1,9 @@
 // The in-line bitting generator: the hierarchy follows from the key-lock matrix, and every key
 // still open for coding gets cuts progressed from its master's, checked against the cut rules,
 // the master key rule, uniqueness and phantom keying.
-#include "engine/uSystemType_GenericInline.h"
-
 #include "common/uProgress.h"
 #include "common/uTumbralException.h"
+#include "engine/uSystemType_GenericInline.h"
 #include "shell/uGlobal.h"
 #include "storage/uTumbralFile.h"
 
@@ -16,8 +15,7 @@ namespace {
 
 // Raised deep inside the coding when a family cannot be coded; the strategy loop catches it.
 struct TOutOfCodes
-{
-};
+{};
 
 inline uint64_t Bit(int index)
 {
@@ -42,7 +40,8 @@ struct TLockState
 
 double SteadySeconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -138,7 +137,8 @@ void TSystemType_GenericInline::BuildNodes()
         int first = m_file.FirstKeyLockOfKey(n.key->key_id);
         if (first >= 0) {
             int last = first;
-            while (last + 1 < static_cast<int>(links.size()) && links[last + 1]->key_id == n.key->key_id)
+            while (last + 1 < static_cast<int>(links.size())
+                   && links[last + 1]->key_id == n.key->key_id)
                 ++last;
             n.first = first;
             n.last = last;
@@ -152,11 +152,12 @@ void TSystemType_GenericInline::BuildNodes()
     m_byLockCount.clear();
     for (auto& n : m_nodes)
         m_byLockCount.push_back(&n);
-    std::stable_sort(m_byLockCount.begin(), m_byLockCount.end(), [](const RCuts* a, const RCuts* b) {
-        if (a->lockCount != b->lockCount)
-            return a->lockCount < b->lockCount;
-        return a->key->key_order > b->key->key_order;
-    });
+    std::stable_sort(
+        m_byLockCount.begin(), m_byLockCount.end(), [](const RCuts* a, const RCuts* b) {
+            if (a->lockCount != b->lockCount)
+                return a->lockCount < b->lockCount;
+            return a->key->key_order > b->key->key_order;
+        });
 
     // Lock positions of every link, for the shear-line cache.
     const auto& locksById = m_file.LocksById();
@@ -373,8 +374,8 @@ void TSystemType_GenericInline::InitialChamberFlags(std::vector<uint8_t>& flags,
 {
     flags.assign(std::max(0, NumberPins), 0);
     for (size_t c = 0; c < flags.size(); ++c) {
-        bool same = c < node.cuts.size() && c < TopMasterCuts.size() &&
-                    node.cuts[c] == TopMasterCuts[c];
+        bool same =
+            c < node.cuts.size() && c < TopMasterCuts.size() && node.cuts[c] == TopMasterCuts[c];
         flags[c] = same ? 0 : 2;
     }
     DecideRotating();
@@ -406,8 +407,9 @@ void TSystemType_GenericInline::DecideRotating()
         m_includeTmk = false;
         return;
     }
-    m_includeTmk = m_tmkCheckOff &&
-                   std::none_of(ChamberFlags.begin(), ChamberFlags.end(), [](uint8_t f) { return f == 2; });
+    m_includeTmk =
+        m_tmkCheckOff
+        && std::none_of(ChamberFlags.begin(), ChamberFlags.end(), [](uint8_t f) { return f == 2; });
     double totNormal = 1, sum = 0;
     int k = 0;
     int step = std::max(1, MinCutDiff);
@@ -415,8 +417,8 @@ void TSystemType_GenericInline::DecideRotating()
         if (ChamberFlags[i] != 1)
             continue;
         int tmk = i < TopMasterCuts.size() ? TopMasterCuts[i] : 0;
-        double steps = (m_includeTmk ? 1 : 0) +
-                       std::ceil(static_cast<double>(DeepestCut - tmk % step) / step);
+        double steps =
+            (m_includeTmk ? 1 : 0) + std::ceil(static_cast<double>(DeepestCut - tmk % step) / step);
         totNormal *= steps;
         sum += steps;
         ++k;
@@ -470,9 +472,10 @@ bool TSystemType_GenericInline::CheckTopMasterCuts(const RCuts& node)
 
 bool TSystemType_GenericInline::IsUnique(const RCuts& node)
 {
-    auto it = std::lower_bound(m_byCuts.begin(), m_byCuts.end(), node.cuts, [](const RCuts* a, const TCuts& c) {
-        return a->cuts < c;
-    });
+    auto it = std::lower_bound(m_byCuts.begin(),
+                               m_byCuts.end(),
+                               node.cuts,
+                               [](const RCuts* a, const TCuts& c) { return a->cuts < c; });
     return !(it != m_byCuts.end() && (*it)->cuts == node.cuts);
 }
 
@@ -525,12 +528,13 @@ int32_t TSystemType_GenericInline::CodeNextChild(RCuts& parent, RCuts& child)
         int32_t pos = NextCombination(parent.cuts, 0, candidate);
         if (pos >= chambers)
             return -1;
-        if (CheckTopMasterCuts(candidate) && ValidateCuts(candidate.cuts, false) &&
-            IsUnique(candidate) && PassesPhantomCheck(child, candidate.cuts)) {
+        if (CheckTopMasterCuts(candidate) && ValidateCuts(candidate.cuts, false)
+            && IsUnique(candidate) && PassesPhantomCheck(child, candidate.cuts)) {
             child.cuts = candidate.cuts;
-            auto it = std::lower_bound(m_byCuts.begin(), m_byCuts.end(), child.cuts, [](const RCuts* a, const TCuts& c) {
-                return a->cuts < c;
-            });
+            auto it = std::lower_bound(m_byCuts.begin(),
+                                       m_byCuts.end(),
+                                       child.cuts,
+                                       [](const RCuts* a, const TCuts& c) { return a->cuts < c; });
             m_byCuts.insert(it, &child);
             AddCutsToLockShearLines(child);
             return pos;
@@ -639,4 +643,3 @@ void TSystemType_GenericInline::StoreResults()
         throw;
     }
 }
-

@@ -1,8 +1,7 @@
 // The in-line type's pinning: shear lines, pinning texts, openings, pin charts, the key and
 // pin-stack pictures and the counting of pins for jobs.
-#include "engine/uSystemType_GenericInline.h"
-
 #include "common/uPrompts.h"
+#include "engine/uSystemType_GenericInline.h"
 #include "shell/TumbralTranslate.h"
 #include "storage/uTumbralFile.h"
 
@@ -101,7 +100,8 @@ std::vector<std::string> TSystemType_GenericInline::SplitPinning(const std::stri
     size_t pos = 0;
     while (true) {
         size_t cut = pinning.find('/', pos);
-        chambers.push_back(pinning.substr(pos, cut == std::string::npos ? std::string::npos : cut - pos));
+        chambers.push_back(
+            pinning.substr(pos, cut == std::string::npos ? std::string::npos : cut - pos));
         if (cut == std::string::npos)
             break;
         pos = cut + 1;
@@ -250,14 +250,18 @@ bool TSystemType_GenericInline::DrawKey(TCanvas& canvas, const RKey* key, TRect&
     const double yb = y0 + h;
     const double ybot = yb + DeepestCut * dy;
     const double yend = ybot + DeepestCut * dy / 2;
-    auto pt = [](double x, double y) { return TPoint{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))}; };
+    auto pt = [](double x, double y) {
+        return TPoint{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+    };
 
     canvas.SetPen(RGBColor(160, 160, 240), 1);
     canvas.SetBrush(RGBColor(160, 160, 240));
     if (!ReverseBitting) {
-        canvas.Polygon({pt(x0, yb + 1), pt(xe, yb + 1), pt(xt, ybot), pt(xe + unit / 2, yend), pt(x0, yend)});
+        canvas.Polygon(
+            {pt(x0, yb + 1), pt(xe, yb + 1), pt(xt, ybot), pt(xe + unit / 2, yend), pt(x0, yend)});
     } else {
-        canvas.Polygon({pt(x0, ybot), pt(xs, yb + 1), pt(xt, yb + 1), pt(xt, yend), pt(xs - unit / 2, yend)});
+        canvas.Polygon(
+            {pt(x0, ybot), pt(xs, yb + 1), pt(xt, yb + 1), pt(xt, yend), pt(xs - unit / 2, yend)});
     }
     canvas.SetFont({}, static_cast<int>(h), false, kClBlack);
     for (size_t i = 0; i < cuts.size(); ++i) {
@@ -266,7 +270,8 @@ bool TSystemType_GenericInline::DrawKey(TCanvas& canvas, const RKey* key, TRect&
         double top = notch + (cy - yb) * slope;
         canvas.SetPen(kClWhite, 1);
         canvas.SetBrush(kClWhite);
-        canvas.Polygon({pt(cx - top, yb), pt(cx + top, yb), pt(cx + notch, cy), pt(cx - notch, cy)});
+        canvas.Polygon(
+            {pt(cx - top, yb), pt(cx + top, yb), pt(cx + notch, cy), pt(cx - notch, cy)});
         std::string symbol = CutSymbol(cuts[i]);
         canvas.TextOut(static_cast<int>(std::lround(cx - canvas.TextWidth(symbol) / 2.0)),
                        static_cast<int>(y0),
@@ -335,7 +340,8 @@ bool TSystemType_GenericInline::DrawLockPins(TCanvas& canvas, const RLock* lock,
             } else {
                 double height = v * dy;
                 int yTop = static_cast<int>(std::lround(std::max<double>(top, y - height)));
-                canvas.Rectangle({cx - pinW / 2, yTop, cx + pinW / 2 + 1, static_cast<int>(std::lround(y))});
+                canvas.Rectangle(
+                    {cx - pinW / 2, yTop, cx + pinW / 2 + 1, static_cast<int>(std::lround(y))});
                 y -= height;
             }
         }
@@ -361,7 +367,9 @@ bool TSystemType_GenericInline::DrawLockPins(TCanvas& canvas, const RLock* lock,
     return true;
 }
 
-void TSystemType_GenericInline::AddKeyToTotals(const RKey*, int32_t quantity, THardwareCounter& counter)
+void TSystemType_GenericInline::AddKeyToTotals(const RKey*,
+                                               int32_t quantity,
+                                               THardwareCounter& counter)
 {
     if (quantity > 0)
         counter.KeyBlanks += quantity;
@@ -412,11 +420,11 @@ int TSystemType_GenericInline::FindKeysWithPhantoms()
             int own = m_file.FirstKeyLockOfKey(key->key_id);
             for (size_t l = 0; l < locks.size(); ++l) {
                 uint64_t id = locks[l]->lock_id;
-                while (own >= 0 && own < static_cast<int>(links.size()) &&
-                       links[own]->key_id == key->key_id && links[own]->lock_id < id)
+                while (own >= 0 && own < static_cast<int>(links.size())
+                       && links[own]->key_id == key->key_id && links[own]->lock_id < id)
                     ++own;
-                bool assigned = own >= 0 && own < static_cast<int>(links.size()) &&
-                                links[own]->key_id == key->key_id && links[own]->lock_id == id;
+                bool assigned = own >= 0 && own < static_cast<int>(links.size())
+                                && links[own]->key_id == key->key_id && links[own]->lock_id == id;
                 if (!assigned && Opens(cuts, shearLines[l])) {
                     KeysWithPhantomIds.push_back(key->key_id);
                     break;

@@ -52,8 +52,7 @@ TQtCanvas::TQtCanvas(QPainter& painter, int pageWidth, int pageHeight, int dpi)
     , m_pageHeight(pageHeight)
     , m_dpi(dpi)
     , m_pen(painter.pen())
-{
-}
+{}
 
 int TQtCanvas::TextWidth(const std::string& text)
 {
@@ -79,7 +78,8 @@ void TQtCanvas::SetBrush(TColor color, bool clear)
         m_painter.setBrush(ToQColor(color));
 }
 
-void TQtCanvas::SetFont(const std::string& name, int pixelHeight, bool bold, TColor color, int orientation)
+void TQtCanvas::SetFont(
+    const std::string& name, int pixelHeight, bool bold, TColor color, int orientation)
 {
     QFont f = m_painter.font();
     if (!name.empty())
@@ -106,7 +106,8 @@ void TQtCanvas::Rectangle(const TRect& r)
 
 void TQtCanvas::FillRect(const TRect& r)
 {
-    m_painter.fillRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)), m_painter.brush());
+    m_painter.fillRect(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)),
+                       m_painter.brush());
 }
 
 void TQtCanvas::Polygon(const std::vector<TPoint>& points)
@@ -146,10 +147,9 @@ void TQtPrompts::Error(const std::string& title, const std::string& text)
 
 bool TQtPrompts::Question(const std::string& title, const std::string& text)
 {
-    return QMessageBox::warning(QApplication::activeWindow(),
-                                Q(title),
-                                Q(text),
-                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::warning(
+               QApplication::activeWindow(), Q(title), Q(text), QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 bool TQtPrompts::InputText(const std::string& title, const std::string& prompt, std::string& value)

@@ -24,14 +24,21 @@ public:
     int TextHeight(const std::string& text) override;
     void SetPen(TColor color, int width) override;
     void SetBrush(TColor color, bool clear) override;
-    void SetFont(const std::string& name, int pixelHeight, bool bold, TColor color, int orientation) override;
+    void SetFont(const std::string& name,
+                 int pixelHeight,
+                 bool bold,
+                 TColor color,
+                 int orientation) override;
     void Line(int x1, int y1, int x2, int y2) override;
     void Rectangle(const TRect& r) override;
     void FillRect(const TRect& r) override;
     void Polygon(const std::vector<TPoint>& points) override;
     void TextOut(int x, int y, const std::string& text) override;
+
     int PageWidth() override { return m_pageWidth; }
+
     int PageHeight() override { return m_pageHeight; }
+
     int Resolution() override { return m_dpi; }
 
 private:
@@ -50,7 +57,8 @@ public:
     void Warning(const std::string& title, const std::string& text) override;
     void Error(const std::string& title, const std::string& text) override;
     bool Question(const std::string& title, const std::string& text) override;
-    bool InputText(const std::string& title, const std::string& prompt, std::string& value) override;
+    bool
+    InputText(const std::string& title, const std::string& prompt, std::string& value) override;
 };
 
 // Installs the Qt seams: QTimer-based one-shot timers and the message boxes.

@@ -11,7 +11,9 @@ class QPushButton;
 // The progress window of long operations: a label, a bar and an Abort button that is shown
 // only while an abort handler is set. The main window is disabled while it shows, so the
 // window is a top-level one of its own (it must stay enabled for Abort).
-class TfrmProgress : public QWidget, public TProgress
+class TfrmProgress
+    : public QWidget
+    , public TProgress
 {
     Q_OBJECT
 
@@ -24,6 +26,7 @@ public:
     void SetAbortHandler(std::function<void()> handler) override;
     void Hide() override;
     void ProcessEvents() override;
+
     bool IsShown() const override { return isVisible(); }
 
 private:

@@ -6,7 +6,8 @@
 #include <QEvent>
 #include <QScreen>
 
-TfrmTumbralBase::TfrmTumbralBase(QWidget* parent) : QDialog(parent)
+TfrmTumbralBase::TfrmTumbralBase(QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName("frmTumbralBase");
 }

@@ -21,8 +21,10 @@ public:
 
     // Translates every caption of the form, then arranges the controls.
     virtual void TranslateForm();
+
     // Shows the current data and sets which controls are enabled.
     virtual void RefreshView() {}
+
     // Lays the controls out (translated captions change their widths).
     virtual void ArrangeControls() {}
 

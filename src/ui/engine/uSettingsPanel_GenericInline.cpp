@@ -55,7 +55,8 @@ void SetBoxColour(QLineEdit* edit, bool ok)
 
 } // namespace
 
-TSettingsPanel_GenericInline::TSettingsPanel_GenericInline(TSystemType_GenericInline& type, QWidget* parent)
+TSettingsPanel_GenericInline::TSettingsPanel_GenericInline(TSystemType_GenericInline& type,
+                                                           QWidget* parent)
     : QWidget(parent)
     , m_type(&type)
 {
@@ -159,7 +160,8 @@ TSettingsPanel_GenericInline::TSettingsPanel_GenericInline(TSystemType_GenericIn
     });
     // The order is re-fitted to the chambers when the user is done with the box; re-fitting
     // on every keystroke would rewrite the text under the cursor.
-    connect(m_edtCylinderOrder, &QLineEdit::editingFinished, this, [this]() { CylinderOrderEdited(); });
+    connect(
+        m_edtCylinderOrder, &QLineEdit::editingFinished, this, [this]() { CylinderOrderEdited(); });
     connect(m_btnRandomCylinderOrder, &QPushButton::clicked, this, [this]() {
         if (!m_type)
             return;
@@ -273,8 +275,8 @@ void TSettingsPanel_GenericInline::ComboChanged()
     if (!Frozen()) {
         if (ComboValue(m_cmbNumberPins) != m_type->NumberPins)
             m_type->SetNumberPins(ComboValue(m_cmbNumberPins));
-        if (m_cmbDeepestFirstCut->currentIndex() >= 0 &&
-            ComboValue(m_cmbDeepestFirstCut) != m_type->DeepestFirstCut)
+        if (m_cmbDeepestFirstCut->currentIndex() >= 0
+            && ComboValue(m_cmbDeepestFirstCut) != m_type->DeepestFirstCut)
             m_type->SetDeepestFirstCut(ComboValue(m_cmbDeepestFirstCut));
         if (ComboValue(m_cmbMinPinSize) != m_type->MinPinSize)
             m_type->SetMinPinSize(ComboValue(m_cmbMinPinSize));
@@ -331,7 +333,8 @@ void TSettingsPanel_GenericInline::CylinderOrderEdited()
     if (m_updating || !m_type)
         return;
     m_type->SetCylinderOrder(m_type->DisplayOrder(m_edtCylinderOrder->text().toStdString()));
-    m_edtCylinderOrder->setText(QString::fromStdString(m_type->DisplayOrder(m_type->CylinderOrderText())));
+    m_edtCylinderOrder->setText(
+        QString::fromStdString(m_type->DisplayOrder(m_type->CylinderOrderText())));
     m_type->ScheduleSave();
 }
 
@@ -371,12 +374,16 @@ void TSettingsPanel_GenericInline::ArrangeControls()
         TQtLayout grid;
         grid.AddRow({m_lblNumberPins, m_cmbNumberPins, m_lblMinPinSize, m_cmbMinPinSize});
         grid.AddRow({m_lblCutSymbols, m_edtCutSymbols, m_lblMaxAdjDiff, m_cmbMaxAdjDiff});
-        grid.AddRow({m_lblDeepestFirstCut, m_cmbDeepestFirstCut, m_lblMaxAlikeAdjCuts, m_cmbMaxAlikeAdjCuts});
+        grid.AddRow({m_lblDeepestFirstCut,
+                     m_cmbDeepestFirstCut,
+                     m_lblMaxAlikeAdjCuts,
+                     m_cmbMaxAlikeAdjCuts});
         grid.AddRow({m_lblMinCutDif, m_cmbMinCutDiff, nullptr, m_cbxReverseBitting});
         grid.AddRow({m_lblMasterKeyCode, m_edtMasterKey, m_btnRandomMK});
         grid.AddRow({m_lblCylinderOrder, m_edtCylinderOrder, m_btnRandomCylinderOrder});
         grid.AddRow({nullptr, m_lblPreset});
-        for (QWidget* w : m_gbSettings->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (QWidget* w :
+             m_gbSettings->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             SetBorderSpacingAround(w, 5);
         grid.SetColumnAlignment(TLayoutAlign::End, 0);
         grid.SetColumnAlignment(TLayoutAlign::End, 2);

@@ -17,7 +17,8 @@
 
 #include <stdexcept>
 
-TfrmPresets::TfrmPresets(QWidget* parent) : TfrmTumbralBase(parent)
+TfrmPresets::TfrmPresets(QWidget* parent)
+    : TfrmTumbralBase(parent)
 {
     setObjectName("frmPresets");
     m_lst = new QListWidget(this);
@@ -133,8 +134,9 @@ void TfrmPresets::InsertFromProject()
     if (!file.IsOpen() || !file.GetSystemType())
         return;
     std::string name;
-    if (!GlobalPrompts().InputText(Translate("SavePreset_Title"), Translate("SavePreset_Prompt"), name) ||
-        name.empty())
+    if (!GlobalPrompts().InputText(
+            Translate("SavePreset_Title"), Translate("SavePreset_Prompt"), name)
+        || name.empty())
         return;
     RPreset preset = file.GetSystemType()->GetPresetRecord();
     preset.Name = name;
@@ -156,12 +158,14 @@ void TfrmPresets::ArrangeControls()
     int detailsWidth = std::max(280, width() - m_lst->width() - 3 * margin);
     int bottom = height() - m_pnlControl->height() - margin;
     m_lst->setGeometry(margin, margin, m_lst->width(), std::max(300, bottom - 2 * margin));
-    m_gbPresetDetails->setGeometry(m_lst->width() + 2 * margin, margin, detailsWidth, m_lst->height());
+    m_gbPresetDetails->setGeometry(
+        m_lst->width() + 2 * margin, margin, detailsWidth, m_lst->height());
     QRect inner = m_gbPresetDetails->contentsRect();
     m_lblData->setGeometry(inner.adjusted(5, 5, -5, -5));
     // Delete on the left, Insert in the centre, Close on the right.
     int panelWidth = width() - 2 * margin;
-    m_pnlControl->setGeometry(margin, m_lst->y() + m_lst->height() + margin, panelWidth, m_pnlControl->height());
+    m_pnlControl->setGeometry(
+        margin, m_lst->y() + m_lst->height() + margin, panelWidth, m_pnlControl->height());
     m_btnDelete->move(5, m_btnDelete->y());
     m_btnInsert->move(panelWidth / 2 - m_btnInsert->width() / 2, m_btnInsert->y());
     m_btnClose->move(panelWidth - m_btnClose->width() - 5, m_btnClose->y());
