@@ -1,0 +1,79 @@
+#include "engine/ufrmWizard_2Level.h"
+
+#include "common/uLayoutAdapter.h"
+#include "engine/uNumbering.h"
+#include "engine/uWizards.h"
+#include "engine/ufrmWizard_Common.h"
+#include "shell/uErrorHandler.h"
+#include "shell/uGlobal.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+TfrmWizard_2Level::TfrmWizard_2Level(QWidget* parent)
+    : TfrmTumbralBase(parent)
+{
+    setObjectName("frmWizard_2Level");
+    lblWizardNumberSystem = new QLabel(this);
+    lblWizardNumberSystem->setObjectName("lblWizardNumberSystem");
+    cmbNumberSystem = new QComboBox(this);
+    cmbNumberSystem->setObjectName("cmbNumberSystem");
+    cmbNumberSystem->setFixedWidth(360);
+    FillNumberingCombo(cmbNumberSystem);
+    lblWizardChangeKeys = new QLabel(this);
+    lblWizardChangeKeys->setObjectName("lblWizardChangeKeys");
+    edtChangeKeys = new QSpinBox(this);
+    edtChangeKeys->setObjectName("edtChangeKeys");
+    edtChangeKeys->setRange(1, 10000);
+    edtChangeKeys->setValue(1);
+    edtChangeKeys->setFixedWidth(100);
+    m_pnlButtons = new QWidget(this);
+    m_pnlButtons->setObjectName("_pnlButtons");
+    btnOk = new QPushButton(m_pnlButtons);
+    btnOk->setObjectName("btnOk");
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(m_pnlButtons);
+    btnCancel->setObjectName("btnCancel");
+    connect(btnOk, &QPushButton::clicked, this, [this]() { Build(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    InitializeForm();
+}
+
+bool TfrmWizard_2Level::Run(QWidget* parent)
+{
+    TfrmWizard_2Level form(parent);
+    return form.exec() == QDialog::Accepted;
+}
+
+void TfrmWizard_2Level::Build()
+{
+    const std::string cls = SelectedNumberingClass(cmbNumberSystem);
+    const int changeKeys = edtChangeKeys->value();
+    // A failed build leaves the project empty: the error is shown and the form stays open.
+    if (Guarded([&] {
+            auto numbering = CreateWizardNumbering(cls);
+            BuildTwoLevelWizard(Global().ProjectFile(), *numbering, changeKeys);
+            RememberNumbering(numbering->Class().ClassName);
+        }))
+        accept();
+}
+
+void TfrmWizard_2Level::ArrangeControls()
+{
+    ArrangeButtonPanel(m_pnlButtons, btnOk, btnCancel);
+    SetInnerBorder(this, 8);
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             lblWizardNumberSystem, cmbNumberSystem, lblWizardChangeKeys, edtChangeKeys})
+        SetBorderSpacingAround(w, 4);
+    SetBorderSpacing(m_pnlButtons, 0, 8, 0, 0);
+    TQtLayout grid;
+    grid.SetMargins(8, 8);
+    grid.AddRow({lblWizardNumberSystem, cmbNumberSystem});
+    grid.AddRow({lblWizardChangeKeys, edtChangeKeys});
+    grid.AddRow({nullptr, m_pnlButtons});
+    grid.SetColumnAlignment(TLayoutAlign::End, 0);
+    grid.Cell(1, 2).HorizontalAlignment = TLayoutAlign::End;
+    grid.Arrange(this);
+}

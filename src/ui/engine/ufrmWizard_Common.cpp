@@ -1,0 +1,37 @@
+#include "engine/ufrmWizard_Common.h"
+
+#include "common/uLayoutAdapter.h"
+#include "common/uTranslateWidgets.h"
+#include "engine/uNumbering.h"
+#include "engine/uWizards.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+void FillNumberingCombo(QComboBox* combo)
+{
+    combo->clear();
+    const std::string preferred = PreferredNumberingClass();
+    for (int i = 0; i < NumberingSystemCount(); ++i) {
+        const TNumberingSystemClass* cls = GetNumberingSystem(i);
+        combo->addItem(TrS(cls->SchemeName), QString::fromStdString(cls->ClassName));
+        if (cls->ClassName == preferred)
+            combo->setCurrentIndex(i);
+    }
+}
+
+std::string SelectedNumberingClass(const QComboBox* combo)
+{
+    return combo->currentData().toString().toStdString();
+}
+
+void ArrangeButtonPanel(QWidget* panel, QPushButton* ok, QPushButton* cancel)
+{
+    for (QPushButton* b : {ok, cancel}) {
+        b->setMinimumWidth(80);
+        SetBorderSpacingAround(b, 4);
+    }
+    TQtLayout grid;
+    grid.AddRow({ok, cancel});
+    grid.Arrange(panel);
+}
