@@ -1,0 +1,455 @@
+#include "workspace/upgKeyMatrix.h"
+
+#include "common/uLayoutAdapter.h"
+#include "common/uTranslateWidgets.h"
+#include "engine/uSystemType.h"
+#include "shell/TumbralTranslate.h"
+#include "shell/uGlobal.h"
+#include "storage/uTumbralFile.h"
+#include "workspace/uKeyMatrix.h"
+#include "workspace/uKeyMatrixModel.h"
+#include "workspace/uWorkspaceGuard.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+// A title beside the grid: bold black text centred on a clear background; the side title
+// reads upwards.
+class TMatrixTitle : public QWidget
+{
+public:
+    TMatrixTitle(QWidget* parent, bool side)
+        : QWidget(parent)
+        , m_side(side)
+    {
+        QFont f = font();
+        f.setBold(true);
+        f.setPixelSize(16);
+        setFont(f);
+    }
+
+    QString Text;
+
+    // The bevel's thickness: 1.2 times the text's height.
+    int Thickness() const { return static_cast<int>(std::lround(1.2 * fontMetrics().height())); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(Qt::black);
+        if (m_side) {
+            p.translate(0, height());
+            p.rotate(-90);
+            p.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, Text);
+        } else {
+            p.drawText(rect(), Qt::AlignCenter, Text);
+        }
+    }
+
+private:
+    bool m_side;
+};
+
+namespace {
+
+TTumbralFile& Project()
+{
+    return Global().ProjectFile();
+}
+
+void SetBoxColour(QLineEdit* edit, bool invalid)
+{
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base,
+                 invalid ? QColor(Qt::red)
+                         : edit->style()->standardPalette().color(QPalette::Base));
+    edit->setPalette(pal);
+}
+
+void SetFontColour(QLineEdit* edit, int64_t version)
+{
+    QPalette pal = edit->palette();
+    QColor colour = edit->style()->standardPalette().color(QPalette::Text);
+    if (version < 0)
+        colour = Qt::blue;
+    else if (version == 0)
+        colour = QColor(0, 0x80, 0);
+    pal.setColor(QPalette::Text, colour);
+    edit->setPalette(pal);
+}
+
+// Numbers are stored without surrounding blanks or control characters, in upper case.
+std::string CleanNumber(const QString& text)
+{
+    int start = 0, end = static_cast<int>(text.size());
+    while (start < end && text[start].unicode() <= ' ')
+        ++start;
+    while (end > start && text[end - 1].unicode() <= ' ')
+        --end;
+    return text.mid(start, end - start).toUpper().toStdString();
+}
+
+} // namespace
+
+TpgKeyMatrix::TpgKeyMatrix(QWidget* parent)
+    : TfrmTumbralBase(parent)
+{
+    setObjectName("pgKeyMatrix");
+    _TopTitle = new TMatrixTitle(this, false);
+    _TopTitle->setObjectName("_TopTitle");
+    _SideTitle = new TMatrixTitle(this, true);
+    _SideTitle->setObjectName("_SideTitle");
+
+    btnSwap = new QToolButton(this);
+    btnSwap->setObjectName("btnSwap");
+    btnSwap->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    btnSwap->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    btnSwap->setMinimumSize(60, 50);
+    connect(
+        btnSwap, &QToolButton::clicked, this, [this] { RunGuarded([this] { SwapClicked(); }); });
+
+    btnLinkDetails = new QToolButton(this);
+    btnLinkDetails->setObjectName("btnLinkDetails");
+    btnLinkDetails->setCheckable(true);
+    btnLinkDetails->setChecked(true);
+    connect(btnLinkDetails, &QToolButton::toggled, this, [this] { RefreshView(); });
+
+    _pnlEditor = new QWidget(this);
+    _pnlEditor->setObjectName("_pnlEditor");
+    gbOptions = new QGroupBox(_pnlEditor);
+    gbOptions->setObjectName("gbOptions");
+    cbxShowDescriptions = new QCheckBox(gbOptions);
+    cbxShowDescriptions->setObjectName("cbxShowDescriptions");
+    connect(cbxShowDescriptions, &QCheckBox::toggled, this, [this](bool checked) {
+        RunGuarded([this, checked] {
+            if (m_grid)
+                m_grid->SetShowDescriptions(checked);
+            Global().SetSetting("KeyMatrix.ShowDescriptions", checked ? "yes" : "no");
+        });
+    });
+
+    gbLockDetails = new QGroupBox(_pnlEditor);
+    gbLockDetails->setObjectName("gbLockDetails");
+    lblLockNumber = AddLabel(gbLockDetails, "lblLockNumber");
+    edtLockNumber = AddEdit(gbLockDetails, "edtLockNumber");
+    lblLockDescription = AddLabel(gbLockDetails, "lblLockDescription");
+    edtLockDescription = AddEdit(gbLockDetails, "edtLockDescription");
+    gbKeyDetails = new QGroupBox(_pnlEditor);
+    gbKeyDetails->setObjectName("gbKeyDetails");
+    lblKeyNumber = AddLabel(gbKeyDetails, "lblKeyNumber");
+    edtKeyNumber = AddEdit(gbKeyDetails, "edtKeyNumber");
+    lblKeyDescription = AddLabel(gbKeyDetails, "lblKeyDescription");
+    edtKeyDescription = AddEdit(gbKeyDetails, "edtKeyDescription");
+    lblCoding = AddLabel(gbKeyDetails, "lblCoding");
+    edtCoding = AddEdit(gbKeyDetails, "edtCoding");
+    for (QLineEdit* e : {edtLockNumber, edtLockDescription})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            RunGuarded([this] { LockDetailsChanged(); });
+        });
+    for (QLineEdit* e : {edtKeyNumber, edtKeyDescription})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            RunGuarded([this] { KeyDetailsChanged(); });
+        });
+    connect(edtCoding, &QLineEdit::textChanged, this, [this] {
+        RunGuarded([this] { CodingChanged(); });
+    });
+
+    // Typing marks the grid dirty; it is repainted at most once a second.
+    tmrUpdateMatrix = new QTimer(this);
+    tmrUpdateMatrix->setObjectName("tmrUpdateMatrix");
+    tmrUpdateMatrix->setInterval(1000);
+    connect(tmrUpdateMatrix, &QTimer::timeout, this, [this] {
+        if (m_matrixDirty && m_grid) {
+            m_matrixDirty = false;
+            m_grid->viewport()->update();
+        }
+    });
+    tmrUpdateMatrix->start();
+    InitializeForm();
+}
+
+QLabel* TpgKeyMatrix::AddLabel(QGroupBox* box, const char* name)
+{
+    auto* label = new QLabel(box);
+    label->setObjectName(name);
+    return label;
+}
+
+QLineEdit* TpgKeyMatrix::AddEdit(QGroupBox* box, const char* name)
+{
+    auto* edit = new QLineEdit(box);
+    edit->setObjectName(name);
+    edit->setFixedWidth(140);
+    edit->installEventFilter(this);
+    return edit;
+}
+
+QWidget* TpgKeyMatrix::SideTitle() const
+{
+    return _SideTitle;
+}
+
+QWidget* TpgKeyMatrix::TopTitle() const
+{
+    return _TopTitle;
+}
+
+void TpgKeyMatrix::CreateGrid()
+{
+    if (m_grid)
+        return;
+    m_grid = new TKeyMatrix(this);
+    connect(m_grid, &TKeyMatrix::SelectionChanged, this, [this] { RefreshDetails(); });
+    m_grid->Rebuild();
+    m_grid->show();
+    TranslateTree(m_grid);
+    PlaceControls();
+}
+
+void TpgKeyMatrix::RefreshPage()
+{
+    CreateGrid();
+    cbxShowDescriptions->blockSignals(true);
+    cbxShowDescriptions->setChecked(Global().GetSetting("KeyMatrix.ShowDescriptions") == "yes");
+    cbxShowDescriptions->blockSignals(false);
+    m_grid->SetShowDescriptions(cbxShowDescriptions->isChecked());
+    m_grid->Rebuild();
+    RefreshDetails();
+    PlaceControls();
+}
+
+void TpgKeyMatrix::RefreshView()
+{
+    TfrmTumbralBase::RefreshView();
+    CreateGrid();
+    RefreshDetails();
+    _pnlEditor->setVisible(btnLinkDetails->isChecked());
+    PlaceControls();
+}
+
+void TpgKeyMatrix::RefreshDetails()
+{
+    if (!m_grid)
+        return;
+    m_updating = true;
+
+    struct TDone
+    {
+        bool& flag;
+
+        ~TDone() { flag = false; }
+    } done{m_updating};
+
+    for (QLineEdit* e : {edtKeyNumber, edtLockNumber, edtCoding})
+        SetBoxColour(e, false);
+    PKey key = m_grid->SelectedKey();
+    PLock lock = m_grid->SelectedLock();
+    for (QLineEdit* e : {edtKeyNumber, edtKeyDescription, edtCoding})
+        e->setEnabled(key != nullptr);
+    edtCoding->setReadOnly(key && key->key_version > 0);
+    TSystemType* type = Project().IsOpen() ? Project().GetSystemType() : nullptr;
+    if (key) {
+        edtKeyNumber->setText(QString::fromStdString(key->key_number));
+        edtKeyDescription->setText(QString::fromStdString(key->key_description));
+        edtCoding->setText(
+            QString::fromStdString(type ? type->DisplayOrder(key->key_cuts) : key->key_cuts));
+        SetFontColour(edtCoding, key->key_version);
+    } else {
+        edtKeyNumber->clear();
+        edtKeyDescription->clear();
+        edtCoding->clear();
+        SetFontColour(edtCoding, 1);
+    }
+    edtLockNumber->setEnabled(lock != nullptr);
+    edtLockDescription->setEnabled(lock != nullptr);
+    edtLockNumber->setText(lock ? QString::fromStdString(lock->lock_number) : QString());
+    edtLockDescription->setText(lock ? QString::fromStdString(lock->lock_description) : QString());
+}
+
+void TpgKeyMatrix::KeyDetailsChanged()
+{
+    if (m_updating || !m_grid)
+        return;
+    PKey key = m_grid->SelectedKey();
+    if (!key)
+        return;
+    std::string number = CleanNumber(edtKeyNumber->text());
+    PKey other = number.empty() ? nullptr : Project().FindKeyByNumber(number);
+    bool invalid = number.empty() || (other && other != key);
+    SetBoxColour(edtKeyNumber, invalid);
+    if (!invalid)
+        key->key_number = number;
+    key->key_description = edtKeyDescription->text().toStdString();
+    Project().UpdateKey(*key);
+    m_matrixDirty = true;
+}
+
+void TpgKeyMatrix::LockDetailsChanged()
+{
+    if (m_updating || !m_grid)
+        return;
+    PLock lock = m_grid->SelectedLock();
+    if (!lock)
+        return;
+    std::string number = CleanNumber(edtLockNumber->text());
+    PLock other = number.empty() ? nullptr : Project().FindLockByNumber(number);
+    bool invalid = number.empty() || (other && other != lock);
+    SetBoxColour(edtLockNumber, invalid);
+    if (!invalid)
+        lock->lock_number = number;
+    lock->lock_description = edtLockDescription->text().toStdString();
+    Project().UpdateLock(*lock);
+    m_matrixDirty = true;
+}
+
+void TpgKeyMatrix::CodingChanged()
+{
+    if (m_updating || !m_grid)
+        return;
+    PKey key = m_grid->SelectedKey();
+    m_updating = true;
+
+    struct TDone
+    {
+        bool& flag;
+
+        ~TDone() { flag = false; }
+    } done{m_updating};
+
+    if (!key) {
+        edtCoding->clear();
+        return;
+    }
+    TTypedCutsResult result = ApplyTypedCuts(Project(), key, edtCoding->text().toStdString());
+    if (result == TTypedCutsResult::Frozen) {
+        TSystemType* type = Project().GetSystemType();
+        edtCoding->setText(
+            QString::fromStdString(type ? type->DisplayOrder(key->key_cuts) : key->key_cuts));
+        return;
+    }
+    SetBoxColour(edtCoding, result == TTypedCutsResult::Invalid);
+    if (result == TTypedCutsResult::Accepted) {
+        SetFontColour(edtCoding, key->key_version);
+        m_grid->viewport()->update();
+    }
+}
+
+void TpgKeyMatrix::SwapClicked()
+{
+    if (!m_grid)
+        return;
+    m_grid->SetSwapKeysAndLocks(!m_grid->SwapKeysAndLocks());
+    ArrangeControls();
+    _SideTitle->update();
+    _TopTitle->update();
+}
+
+void TpgKeyMatrix::ArrangeControls()
+{
+    {
+        TQtLayout grid;
+        grid.AddRow({cbxShowDescriptions});
+        grid.Arrange(gbOptions);
+    }
+    {
+        TQtLayout grid;
+        grid.AddRow({lblLockNumber, edtLockNumber});
+        grid.AddRow({lblLockDescription, edtLockDescription});
+        grid.SetColumnAlignment(TLayoutAlign::End, 0);
+        grid.SetRowAlignment(TLayoutAlign::Centre, -1);
+        grid.Arrange(gbLockDetails);
+    }
+    {
+        TQtLayout grid;
+        grid.AddRow({lblKeyNumber, edtKeyNumber});
+        grid.AddRow({lblKeyDescription, edtKeyDescription});
+        grid.AddRow({lblCoding, edtCoding});
+        grid.SetColumnAlignment(TLayoutAlign::End, 0);
+        grid.SetRowAlignment(TLayoutAlign::Centre, -1);
+        grid.Arrange(gbKeyDetails);
+    }
+    PlaceControls();
+}
+
+void TpgKeyMatrix::PlaceControls()
+{
+    const bool swapped = m_grid && m_grid->SwapKeysAndLocks();
+    _SideTitle->Text = Tr(swapped ? "KeySets" : "Keys");
+    _TopTitle->Text = Tr(swapped ? "Keys" : "KeySets");
+
+    int editorWidth = 0;
+    if (_pnlEditor->isVisibleTo(this)) {
+        editorWidth = std::max({gbOptions->width(), gbLockDetails->width(), gbKeyDetails->width()});
+        int top = 0;
+        for (QGroupBox* box : {gbOptions, gbLockDetails, gbKeyDetails}) {
+            box->setGeometry(0, top, editorWidth, box->height());
+            top += box->height() + 5;
+        }
+        btnLinkDetails->adjustSize();
+        const int editorTop = btnLinkDetails->height() + 10;
+        _pnlEditor->setGeometry(
+            width() - editorWidth - 5, editorTop, editorWidth, std::max(0, height() - editorTop));
+        editorWidth += 5;
+    }
+    btnLinkDetails->adjustSize();
+    btnLinkDetails->move(width() - btnLinkDetails->width() - 5, 5);
+
+    const int thickness = _TopTitle->Thickness();
+    const int right = width() - editorWidth;
+    _TopTitle->setGeometry(
+        thickness,
+        0,
+        std::max(0, right - thickness - (editorWidth ? 0 : btnLinkDetails->width() + 10)),
+        thickness);
+    _SideTitle->setGeometry(0, thickness, thickness, std::max(0, height() - thickness));
+    if (m_grid) {
+        m_grid->setGeometry(thickness + 5,
+                            thickness + 5,
+                            std::max(0, right - thickness - 10),
+                            std::max(0, height() - thickness - 10));
+        // The swap button sits in the grid's top-left corner, in front.
+        btnSwap->setParent(m_grid);
+        btnSwap->setGeometry(1, 1, m_grid->HeaderSize(), m_grid->HeaderSize());
+        btnSwap->show();
+        btnSwap->raise();
+    }
+    _TopTitle->update();
+    _SideTitle->update();
+}
+
+void TpgKeyMatrix::resizeEvent(QResizeEvent* e)
+{
+    TfrmTumbralBase::resizeEvent(e);
+    PlaceControls();
+}
+
+bool TpgKeyMatrix::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return true;
+    }
+    return TfrmTumbralBase::eventFilter(watched, e);
+}
+
+void TpgKeyMatrix::keyPressEvent(QKeyEvent* e)
+{
+    // An embedded page neither closes on Escape nor accepts on Enter.
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    TfrmTumbralBase::keyPressEvent(e);
+}

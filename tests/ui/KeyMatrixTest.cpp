@@ -1,0 +1,345 @@
+#include "common/uPrompts.h"
+#include "common/uQtPlatform.h"
+#include "engine/uSystemType_GenericInline.h"
+#include "shell/uGlobal.h"
+#include "storage/uTumbralFile.h"
+#include "workspace/uKeyMatrix.h"
+#include "workspace/ufrmProject.h"
+#include "workspace/upgKeyMatrix.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "tumbral_ui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance()
+                                   ? static_cast<QApplication*>(QApplication::instance())
+                                   : new QApplication(argc, argv);
+    return *app;
+}
+
+class KeyMatrixTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        App();
+        InstallQtPlatform();
+        SetGlobalPrompts(&m_prompts);
+        Global().SetSetting("SwapKeysAndLocks", "no");
+        Global().SetSetting("ShowDescriptions", "no");
+        Global().SetSetting("KeyMatrix.ShowDescriptions", "no");
+        File().NewFile(":memory:");
+        File().SaveAS(":memory:");
+        Type().SetNumberPins(6);
+        Type().SetCutSymbols("0123456789");
+        Type().SetMasterKey("135246");
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        File().Close();
+        SetGlobalPrompts(nullptr);
+    }
+
+    static TTumbralFile& File() { return Global().ProjectFile(); }
+
+    static TSystemType_GenericInline& Type()
+    {
+        return *static_cast<TSystemType_GenericInline*>(File().GetSystemType());
+    }
+
+    // Keys K1.. with the given cuts, locks L1..Ln.
+    void MakeSystem(const std::vector<std::string>& cuts, int locks)
+    {
+        std::vector<std::string> keys, lockNumbers;
+        for (size_t i = 0; i < cuts.size(); ++i)
+            keys.push_back("K" + std::to_string(i + 1));
+        for (int i = 0; i < locks; ++i)
+            lockNumbers.push_back("L" + std::to_string(i + 1));
+        File().InsertKeys(-1, keys);
+        File().InsertLocks(-1, lockNumbers);
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            PKey k = File().KeyByOrder(static_cast<int>(i));
+            k->key_cuts = cuts[i];
+            File().UpdateKey(*k);
+        }
+    }
+
+    void Link(const char* key, const char* lock)
+    {
+        PLock l = File().FindLockByNumber(lock);
+        File().SetKeyLock(File().FindKeyByNumber(key)->key_id, l->lock_id, true);
+        Type().UpdateLockPinning(l, true);
+    }
+
+    bool Linked(const char* key, const char* lock)
+    {
+        return File().IsKeyLock(File().FindKeyByNumber(key)->key_id,
+                                File().FindLockByNumber(lock)->lock_id);
+    }
+
+    TKeyMatrix& Grid()
+    {
+        if (!m_window) {
+            m_window = std::make_unique<TfrmProject>();
+            m_window->resize(1000, 650);
+            m_window->show();
+            // The first activation shows the General page; switch after it.
+            QApplication::processEvents();
+            m_window->ShowPage(TfrmProject::tsKeyMatrix);
+            QApplication::processEvents();
+        }
+        return *m_window->KeyMatrixPage()->Grid();
+    }
+
+    void Click(int col, int row, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(
+            Grid().viewport(), Qt::LeftButton, modifiers, Grid().CellRect(col, row).center());
+    }
+
+    TScriptedPrompts m_prompts;
+    std::unique_ptr<TfrmProject> m_window;
+};
+
+TEST_F(KeyMatrixTest, KeyboardTogglesAnAssignmentAndRepinsTheLock)
+{
+    MakeSystem({"135246", "135248"}, 3);
+    TKeyMatrix& grid = Grid();
+    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.ColCount(), 4);
+    grid.setFocus();
+    Click(1, 1);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    QTest::keyClick(&grid, Qt::Key_Right);
+    EXPECT_EQ(grid.SelectedKey()->key_number, "K2");
+    EXPECT_EQ(grid.SelectedLock()->lock_number, "L2");
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_TRUE(Linked("K2", "L2"));
+    EXPECT_EQ(File().FindLockByNumber("L2")->lock_pinning, "1/3/5/2/4/8");
+    QTest::keyClick(&grid, Qt::Key_Return);
+    EXPECT_FALSE(Linked("K2", "L2"));
+    EXPECT_EQ(File().FindLockByNumber("L2")->lock_pinning, "!/!/!/!/!/!");
+
+    // The details panel shows the selection.
+    auto* page = m_window->KeyMatrixPage();
+    EXPECT_EQ(page->findChild<QLineEdit*>("edtKeyNumber")->text().toStdString(), "K2");
+    EXPECT_EQ(page->findChild<QLineEdit*>("edtLockNumber")->text().toStdString(), "L2");
+
+    // A released lock refuses.
+    PLock l3 = File().FindLockByNumber("L3");
+    l3->lock_version = 1;
+    File().UpdateLock(*l3);
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(3, 2).center());
+    EXPECT_FALSE(Linked("K2", "L3"));
+}
+
+TEST_F(KeyMatrixTest, DraggingAKeyHeaderOrCtrlArrowsReorderTheKeys)
+{
+    MakeSystem({"", "", "", ""}, 2);
+    TKeyMatrix& grid = Grid();
+    QWidget* vp = grid.viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, grid.CellRect(0, 1).center());
+    QTest::mouseMove(vp, grid.CellRect(0, 2).center());
+    QTest::mouseMove(vp, grid.CellRect(0, 3).center());
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, grid.CellRect(0, 3).center());
+    std::string order;
+    for (PKey k : File().KeysByOrder())
+        order += k->key_number + " ";
+    EXPECT_EQ(order, "K2 K3 K1 K4 ");
+
+    // A click on a key header selects that key alone.
+    Click(0, 4);
+    EXPECT_EQ(grid.SelectedKey()->key_number, "K4");
+    EXPECT_EQ(grid.SelectedLock(), nullptr);
+
+    // Ctrl+Up on the first row does nothing; Ctrl+Down moves the key and the cursor follows.
+    grid.setFocus();
+    Click(1, 1);
+    QTest::keyClick(&grid, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(File().KeyByOrder(0)->key_number, "K2");
+    QTest::keyClick(&grid, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(File().KeyByOrder(1)->key_number, "K2");
+    EXPECT_EQ(grid.Row(), 2);
+    EXPECT_EQ(grid.SelectedKey()->key_number, "K2");
+}
+
+TEST_F(KeyMatrixTest, ShiftClickTogglesARunAndSwapKeepsTheCrossing)
+{
+    MakeSystem({"", ""}, 7);
+    TKeyMatrix& grid = Grid();
+    PLock l5 = File().FindLockByNumber("L5");
+    l5->lock_version = 1;
+    File().UpdateLock(*l5);
+    Click(3, 2);
+    Click(7, 2, Qt::ShiftModifier);
+    for (const char* l : {"L3", "L4", "L6", "L7"})
+        EXPECT_TRUE(Linked("K2", l)) << l;
+    EXPECT_FALSE(Linked("K2", "L5"));
+    EXPECT_FALSE(Linked("K2", "L2"));
+    Click(5, 1, Qt::ShiftModifier); // neither one row nor one column
+    EXPECT_FALSE(Linked("K1", "L5"));
+    EXPECT_FALSE(Linked("K2", "L5"));
+
+    // Released lock column: only unlocking is offered besides inserting.
+    grid.PrepareContextMenu(5, 0);
+    auto enabled = [&](const char* name) {
+        return grid.ContextMenu()->findChild<QAction*>(name)->isEnabled();
+    };
+    EXPECT_TRUE(enabled("mnuInsertLock"));
+    EXPECT_FALSE(enabled("mnuInsertKey"));
+    EXPECT_FALSE(enabled("mnuDeleteLock"));
+    EXPECT_TRUE(enabled("mnuUnlockLock"));
+    EXPECT_FALSE(enabled("mnuRevertLock"));
+    grid.ContextMenu()->findChild<QAction*>("mnuUnlockLock")->trigger();
+    EXPECT_EQ(File().FindLockByNumber("L5")->lock_version, 0);
+
+    Click(4, 2);
+    m_window->KeyMatrixPage()->SwapButton()->click();
+    EXPECT_TRUE(grid.SwapKeysAndLocks());
+    EXPECT_EQ(grid.Col(), 2);
+    EXPECT_EQ(grid.Row(), 4);
+    EXPECT_EQ(grid.KeyAt(grid.Col(), grid.Row())->key_number, "K2");
+    EXPECT_EQ(grid.LockAt(grid.Col(), grid.Row())->lock_number, "L4");
+    EXPECT_EQ(Global().GetSetting("SwapKeysAndLocks"), "yes");
+}
+
+TEST_F(KeyMatrixTest, TypedCutsInTheDetailsPanel)
+{
+    MakeSystem({"", ""}, 1);
+    Link("K1", "L1");
+    TKeyMatrix& grid = Grid();
+    Click(1, 1);
+    auto* coding = m_window->KeyMatrixPage()->findChild<QLineEdit*>("edtCoding");
+    coding->setText("99");
+    EXPECT_EQ(File().FindKeyByNumber("K1")->key_cuts, "");
+    EXPECT_EQ(coding->palette().color(QPalette::Base), QColor(Qt::red));
+    coding->setText("135246");
+    EXPECT_EQ(File().FindKeyByNumber("K1")->key_cuts, "135246");
+    EXPECT_EQ(File().FindKeyByNumber("K1")->key_version, -1);
+    EXPECT_EQ(File().FindLockByNumber("L1")->lock_pinning, "1/3/5/2/4/6");
+
+    auto* number = m_window->KeyMatrixPage()->findChild<QLineEdit*>("edtKeyNumber");
+    number->setText("k2 ");
+    EXPECT_EQ(File().FindKeyByNumber("K1")->key_number, "K1"); // K2 is taken
+    number->setText(" a7");
+    EXPECT_NE(File().FindKeyByNumber("A7"), nullptr);
+    (void)grid;
+}
+
+TEST_F(KeyMatrixTest, Screenshot)
+{
+    const char* dir = std::getenv("TUMBRAL_SCREENSHOT_DIR");
+    if (!dir)
+        GTEST_SKIP() << "set TUMBRAL_SCREENSHOT_DIR to write the pictures";
+    MakeSystem({"135246", "135246", "135248", "", "315246"}, 4);
+    Link("K1", "L1");
+    Link("K1", "L2");
+    Link("K3", "L2");
+    Link("K5", "L3");
+    Link("K5", "L4");
+    PLock l4 = File().FindLockByNumber("L4");
+    l4->lock_version = 1;
+    File().UpdateLock(*l4);
+    TKeyMatrix& grid = Grid();
+    Click(2, 3);
+    QApplication::processEvents();
+    m_window->grab().save(QString(dir) + "/keymatrix.png");
+    m_window->ShowPage(TfrmProject::tsGeneral);
+    QApplication::processEvents();
+    m_window->grab().save(QString(dir) + "/general.png");
+    m_window->ShowPage(TfrmProject::tsKeySystem);
+    QApplication::processEvents();
+    m_window->grab().save(QString(dir) + "/keysystem.png");
+    (void)grid;
+}
+
+// A large matrix repaints in time that grows with the visible cells only.
+TEST_F(KeyMatrixTest, RepaintOfALargeMatrix)
+{
+    const int n = 2000;
+    std::vector<std::string> keys, locks;
+    for (int i = 0; i < n; ++i) {
+        keys.push_back("K" + std::to_string(i));
+        locks.push_back("L" + std::to_string(i));
+    }
+    File().InsertKeys(-1, keys);
+    File().InsertLocks(-1, locks);
+    // Every lock: its own key, its group's master (groups of 50) and the top master (key 0).
+    File().BeginBulk();
+    for (int i = 0; i < n; ++i) {
+        uint64_t lock = File().LockByOrder(i)->lock_id;
+        File().AddKeyLock(File().KeyByOrder(i)->key_id, lock);
+        File().AddKeyLock(File().KeyByOrder(i / 50 * 50 + 1)->key_id, lock);
+        if (i / 50 * 50 + 1 != 0)
+            File().AddKeyLock(File().KeyByOrder(0)->key_id, lock);
+    }
+    File().EndBulk(true);
+    for (int i = 0; i < n; ++i)
+        File().KeyByOrder(i)->key_cuts = std::to_string(100000 + (i * 7919) % 900000);
+
+    TKeyMatrix& grid = Grid();
+    m_window->resize(1900, 1000);
+    QApplication::processEvents();
+    // Rendering into an image runs the whole paint, exposed window or not.
+    QImage image(grid.viewport()->size(), QImage::Format_ARGB32);
+    grid.viewport()->render(&image);
+    // The best of five runs of a step followed by a full paint of the viewport.
+    auto time = [&](auto&& step) {
+        double best = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            auto start = std::chrono::steady_clock::now();
+            step();
+            grid.viewport()->render(&image);
+            best = std::min(
+                best,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+        return best;
+    };
+    double full = time([] {});
+    double scroll =
+        time([&] { grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->value() + 1); });
+    grid.ScrollTo(n / 2, n / 2);
+    double middle = time([] {});
+    const int cells = (grid.viewport()->width() / (grid.CellSize() + 1))
+                      * (grid.viewport()->height() / (grid.CellSize() + 1));
+    // For comparison: asking the type for every visible cell, shear lines worked out each time.
+    auto start = std::chrono::steady_clock::now();
+    int opens = 0;
+    for (int c = n / 2; c < n / 2 + grid.viewport()->width() / (grid.CellSize() + 1); ++c)
+        for (int r = n / 2; r < n / 2 + grid.viewport()->height() / (grid.CellSize() + 1); ++r)
+            opens += Type().KeyOpensLock(grid.KeyAt(c, r), grid.LockAt(c, r)) ? 1 : 0;
+    double uncached =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "matrix " << n << " x " << n << ", viewport " << grid.viewport()->width() << " x "
+              << grid.viewport()->height() << " px (about " << cells << " cells): full repaint "
+              << full << " ms, scroll step " << scroll << " ms, repaint at the middle " << middle
+              << " ms; KeyOpensLock per visible cell without the cache " << uncached << " ms ("
+              << opens << " open)" << std::endl;
+    EXPECT_LT(full, 1000.0);
+}
+
+} // namespace
