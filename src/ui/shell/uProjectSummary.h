@@ -4,8 +4,8 @@
 
 class QLabel;
 
-// A plain read-only view of the open project for the client area: system number and name and
-// the number of keys and locks.
+// A plain read-only view of the open project for the client area: system number and name, the
+// system type, the number of keys and locks and how many keys are coded.
 class TProjectSummary : public QWidget
 {
     Q_OBJECT
@@ -27,4 +27,8 @@ private:
     QLabel* m_keys;
     QLabel* m_locksCaption;
     QLabel* m_locks;
+    QLabel* m_typeCaption;
+    QLabel* m_type;
+    QLabel* m_codedCaption;
+    QLabel* m_coded;
 };

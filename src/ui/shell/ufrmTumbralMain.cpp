@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -140,7 +141,11 @@ TfrmTumbralMain::TfrmTumbralMain(QStringList arguments, QWidget* parent)
     m_previousErrorHandler =
         SetErrorHandler([](const std::string& message) { ShowErrorBox(message); });
     m_previousOnModified = File().OnModified;
-    File().OnModified = [this](TTumbralFile*) { actSave->setEnabled(true); };
+    // A running operation (a wizard building the project) updates the window when it ends.
+    File().OnModified = [this](TTumbralFile*) {
+        if (!IsBusy())
+            actSave->setEnabled(true);
+    };
     Global().AddObserver(this, [this](TTumbralFile*, const std::string& event) {
         if (event == "Close") {
             SetProjectWindow(nullptr);
@@ -218,7 +223,7 @@ void TfrmTumbralMain::CreateActions()
     connect(actHelpAbout, &QAction::triggered, this, [this]() {
         Command([this]() { DoHelpAbout(); });
     });
-    actOpenManual = MakeAction("actOpenManual", st->standardIcon(QStyle::SP_DialogHelpButton));
+    actOpenManual = MakeAction("actOpenManual");
     actOpenManual->setShortcut(QKeySequence::HelpContents);
     connect(actOpenManual, &QAction::triggered, this, [this]() {
         Command([this]() { DoOpenManual(); });
@@ -613,6 +618,12 @@ void TfrmTumbralMain::UpdateActions()
                            btnInstallUpdate,
                            btnExit})
         b->setVisible(b->defaultAction()->isVisible());
+    // A submenu whose commands are all hidden is hidden with them.
+    for (QMenu* menu : {mnuFileImport, mnuExport}) {
+        const auto entries = menu->actions();
+        menu->menuAction()->setVisible(
+            std::any_of(entries.begin(), entries.end(), [](QAction* a) { return a->isVisible(); }));
+    }
     if (!open && m_projectWindow)
         SetProjectWindow(nullptr);
     if (m_projectWindow)
@@ -650,8 +661,8 @@ std::unique_ptr<QFileDialog> TfrmTumbralMain::MakeFileDialog(const char* name, b
     dialog->setDefaultSuffix("tmb");
     dialog->setNameFilter(kProjectFilter);
     const std::string defaultPath = Global().GetSetting("DefaultPath");
-    if (!defaultPath.empty())
-        dialog->setDirectory(QString::fromStdString(defaultPath));
+    dialog->setDirectory(defaultPath.empty() ? QDir::homePath()
+                                             : QString::fromStdString(defaultPath));
     return dialog;
 }
 
