@@ -1,6 +1,7 @@
 // The new-project wizards: registry, builders (in memory and in the database), all-or-nothing
 // failure, the typed-number expansion and the command-line round trip.
 #include "TestSupport.h"
+#include "common/uProgress.h"
 #include "common/uTumbralException.h"
 #include "engine/uNumbering.h"
 #include "engine/uSystemType.h"
@@ -250,6 +251,7 @@ TEST_F(WizardTest, FailedBuildLeavesNothing)
         File().NewFile(":memory:");
         EXPECT_THROW(build(), TTumbralException) << name;
         EXPECT_FALSE(File().InBulk()) << name;
+        EXPECT_FALSE(GlobalProgress().IsShown()) << name;
         EXPECT_EQ(File().KeyCount(), 0) << name;
         EXPECT_EQ(File().LockCount(), 0) << name;
         EXPECT_EQ(File().KeyLockCount(), 0) << name;
@@ -263,6 +265,12 @@ TEST_F(WizardTest, FailedBuildLeavesNothing)
     }
     File().NewFile(":memory:");
     EXPECT_THROW(BuildSimpleWizard(File(), repeating, 0, 1), TTumbralException);
+    RKey existing;
+    existing.key_number = "K1";
+    File().InsertKey(existing);
+    auto serial = CreateWizardNumbering("TNumbering_Serial");
+    EXPECT_THROW(BuildSimpleWizard(File(), *serial, 1, 1), TTumbralException);
+    EXPECT_EQ(Rows("keys"), 1);
     EXPECT_THROW(BuildTwoLevelWizard(File(), repeating, 10001), TTumbralException);
 }
 

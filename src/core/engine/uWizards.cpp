@@ -270,6 +270,10 @@ void BuildSimpleWizard(TTumbralFile& file,
 {
     CheckCount(masters, 1, 1024);
     CheckCount(keysPerMaster, 1, 1024);
+    file.CheckOpen();
+    // Its rows take the ids from 1 on, which only a project without keys and locks has free.
+    if (file.KeyCount() > 0 || file.LockCount() > 0)
+        throw TTumbralException("Wizard_ProjectNotEmpty");
     RunBuild(file, [&](TBuildProgress& progress) {
         TMinDatabase& db = file.Database();
         auto insertKey = db.CreateQuery();

@@ -58,7 +58,7 @@ std::string PreferredNumberingClass();
 // Remembers the scheme for the next wizard ("LastNumberingSystem").
 void RememberNumbering(const std::string& className);
 
-// --- builders (into an open, new project) ---
+// --- builders (into an open, new project; the simple one refuses a project with keys or locks) ---
 // Each runs in one transaction with the progress window up: when it fails part-way, nothing of
 // it stays (database and in-memory tables) and the error is raised again.
 

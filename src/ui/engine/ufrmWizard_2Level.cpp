@@ -52,11 +52,15 @@ void TfrmWizard_2Level::Build()
     const std::string cls = SelectedNumberingClass(cmbNumberSystem);
     const int changeKeys = edtChangeKeys->value();
     // A failed build leaves the project empty: the error is shown and the form stays open.
-    if (Guarded([&] {
-            auto numbering = CreateWizardNumbering(cls);
-            BuildTwoLevelWizard(Global().ProjectFile(), *numbering, changeKeys);
-            RememberNumbering(numbering->Class().ClassName);
-        }))
+    // The progress window lets events through, so the form takes no clicks meanwhile.
+    setEnabled(false);
+    const bool built = Guarded([&] {
+        auto numbering = CreateWizardNumbering(cls);
+        BuildTwoLevelWizard(Global().ProjectFile(), *numbering, changeKeys);
+        RememberNumbering(numbering->Class().ClassName);
+    });
+    setEnabled(true);
+    if (built)
         accept();
 }
 

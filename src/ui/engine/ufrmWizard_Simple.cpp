@@ -60,11 +60,15 @@ void TfrmWizard_Simple::Build()
     const int masters = edtMKCount->value();
     const int keys = edtKeyPerMK->value();
     // A failed build leaves the project empty: the error is shown and the form stays open.
-    if (Guarded([&] {
-            auto numbering = CreateWizardNumbering(cls);
-            BuildSimpleWizard(Global().ProjectFile(), *numbering, masters, keys);
-            RememberNumbering(numbering->Class().ClassName);
-        }))
+    // The progress window lets events through, so the form takes no clicks meanwhile.
+    setEnabled(false);
+    const bool built = Guarded([&] {
+        auto numbering = CreateWizardNumbering(cls);
+        BuildSimpleWizard(Global().ProjectFile(), *numbering, masters, keys);
+        RememberNumbering(numbering->Class().ClassName);
+    });
+    setEnabled(true);
+    if (built)
         accept();
 }
 

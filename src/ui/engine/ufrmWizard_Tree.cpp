@@ -244,11 +244,15 @@ void TfrmWizard_Tree::Build()
     const std::string cls = SelectedNumberingClass(cmbNumberSystem);
     const TWizardTreeNode root = Tree();
     // A failed build leaves the project empty: the error is shown and the form stays open.
-    if (Guarded([&] {
-            auto numbering = CreateWizardNumbering(cls);
-            BuildTreeWizard(Global().ProjectFile(), *numbering, root);
-            RememberNumbering(numbering->Class().ClassName);
-        }))
+    // The progress window lets events through, so the form takes no clicks meanwhile.
+    setEnabled(false);
+    const bool built = Guarded([&] {
+        auto numbering = CreateWizardNumbering(cls);
+        BuildTreeWizard(Global().ProjectFile(), *numbering, root);
+        RememberNumbering(numbering->Class().ClassName);
+    });
+    setEnabled(true);
+    if (built)
         accept();
 }
 
