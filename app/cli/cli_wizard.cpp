@@ -63,7 +63,7 @@ int RunWizard(std::vector<std::string> args)
         };
     } else if (kind == "tree") {
         if (params.size() != 1)
-            throw TUsageError("tree expects SPEC");
+            throw TUsageError("tree expects CHILDREN");
         TWizardTreeNode root = ParseWizardTree(params[0]);
         build = [root](TTumbralFile& f, TNumberingSystem& n) { BuildTreeWizard(f, n, root); };
     } else if (kind == "blank") {
@@ -94,10 +94,10 @@ int RunWizard(std::vector<std::string> args)
 
 TCliRegistrar regWizard(
     {"wizard",
-     "FILE --preset ID [--numbering SCHEME] simple M K | 2level N | tree SPEC | blank",
+     "FILE --preset ID [--numbering SCHEME] simple M K | 2level N | tree CHILDREN | blank",
      "Build a new project as the new-project wizards do and save it as FILE (never "
      "overwrites). SCHEME is a class name from the numbering command (default: the last one "
-     "used); SPEC is the child count of every node, depth first, root first (\"2,3,0,0,0,0\").",
+     "used); CHILDREN is the child count of every node, depth first, root first (\"2,3,0,0,0,0\").",
      [](const std::vector<std::string>& args) { return RunWizard(args); }});
 
 } // namespace

@@ -231,7 +231,7 @@ TEST_F(WizardTest, TreeWizardExample)
     EXPECT_EQ(File().KeyLockCount(), 3 * 3 + 2);
 }
 
-TEST_F(WizardTest, TreeSpecErrors)
+TEST_F(WizardTest, TreeChildCountErrors)
 {
     for (const char* bad : {"", "2,0", "1,0,0", "x", "1,1,1,1,0", "1001", "0,"})
         EXPECT_THROW(ParseWizardTree(bad), TTumbralException) << bad;

@@ -450,11 +450,11 @@ void BuildTreeWizard(TTumbralFile& file, TNumberingSystem& numbering, const TWiz
     });
 }
 
-TWizardTreeNode ParseWizardTree(const std::string& spec)
+TWizardTreeNode ParseWizardTree(const std::string& counts)
 {
     std::vector<int> counts;
     std::string item;
-    const std::string text = spec + ",";
+    const std::string text = counts + ",";
     for (char c : text) {
         if (c != ',') {
             item += c;
@@ -462,17 +462,17 @@ TWizardTreeNode ParseWizardTree(const std::string& spec)
         }
         item = Trim(item);
         if (!AllDigits(item) || item.size() > 4 || std::stoi(item) > 1000)
-            throw TTumbralException("Wizard_InvalidTree", {spec});
+            throw TTumbralException("Wizard_InvalidTree", {counts});
         counts.push_back(std::stoi(item));
         item.clear();
     }
     size_t next = 0;
     std::function<void(TWizardTreeNode&, int)> fill = [&](TWizardTreeNode& node, int depth) {
         if (next >= counts.size())
-            throw TTumbralException("Wizard_InvalidTree", {spec});
+            throw TTumbralException("Wizard_InvalidTree", {counts});
         const int count = counts[next++];
         if (count > 0 && depth >= 3)
-            throw TTumbralException("Wizard_InvalidTree", {spec});
+            throw TTumbralException("Wizard_InvalidTree", {counts});
         node.Children.resize(static_cast<size_t>(count));
         for (auto& child : node.Children)
             fill(child, depth + 1);
@@ -480,7 +480,7 @@ TWizardTreeNode ParseWizardTree(const std::string& spec)
     TWizardTreeNode root;
     fill(root, 0);
     if (next != counts.size())
-        throw TTumbralException("Wizard_InvalidTree", {spec});
+        throw TTumbralException("Wizard_InvalidTree", {counts});
     return root;
 }
 
