@@ -1,6 +1,7 @@
 #include "common/uPrompts.h"
 #include "common/uQtPlatform.h"
 #include "engine/uSystemType_GenericInline.h"
+#include "engine/udlgEnterNumber.h"
 #include "shell/uGlobal.h"
 #include "storage/uTumbralFile.h"
 #include "workspace/uKeyMatrix.h"
@@ -14,8 +15,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -223,6 +226,40 @@ TEST_F(KeyMatrixTest, ShiftClickTogglesARunAndSwapKeepsTheCrossing)
     EXPECT_EQ(grid.KeyAt(grid.Col(), grid.Row())->key_number, "K2");
     EXPECT_EQ(grid.LockAt(grid.Col(), grid.Row())->lock_number, "L4");
     EXPECT_EQ(Global().GetSetting("SwapKeysAndLocks"), "yes");
+}
+
+TEST_F(KeyMatrixTest, ContextMenuInsertsAfterTheClickedKeyAndDeletes)
+{
+    MakeSystem({"", ""}, 1);
+    Link("K1", "L1");
+    TKeyMatrix& grid = Grid();
+    // The number dialog is modal: answer it once it is up.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TdlgEnterNumber*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->edtNumber, "n1+1");
+        QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+    });
+    grid.PrepareContextMenu(0, 1);
+    grid.ContextMenu()->findChild<QAction*>("mnuInsertKey")->trigger();
+    std::string order;
+    for (PKey k : File().KeysByOrder())
+        order += k->key_number + " ";
+    EXPECT_EQ(order, "K1 N1 N2 K2 ");
+    EXPECT_EQ(grid.RowCount(), 5);
+    EXPECT_EQ(grid.SelectedKey()->key_number, "N2");
+    EXPECT_EQ(grid.SelectedLock(), nullptr);
+
+    grid.PrepareContextMenu(0, 1);
+    QAction* del = grid.ContextMenu()->findChild<QAction*>("mnuDeleteKey");
+    ASSERT_TRUE(del->isEnabled());
+    del->trigger();
+    EXPECT_EQ(File().FindKeyByNumber("K1"), nullptr);
+    EXPECT_EQ(File().KeyLockCount(), 0);
+    EXPECT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(grid.SelectedKey(), nullptr);
+    // Only insert items stay enabled once a command ran.
+    EXPECT_FALSE(del->isEnabled());
 }
 
 TEST_F(KeyMatrixTest, TypedCutsInTheDetailsPanel)
