@@ -2,6 +2,7 @@
 #include "common/uPrompts.h"
 #include "common/uQtPlatform.h"
 #include "engine/uSystemType_GenericInline.h"
+#include "shell/TumbralTranslate.h"
 #include "shell/uGlobal.h"
 #include "storage/uTumbralFile.h"
 #include "workspace/ufrmProject.h"
@@ -83,6 +84,7 @@ protected:
 
 TEST_F(ProjectWindowTest, ButtonsSheetsAndTheOutlineFollowThePages)
 {
+    TumbralTranslator().ClearMissingCodes();
     const char* order[] = {"btnGeneralTab",
                            "btnHardware",
                            "btnKeySystemTab",
@@ -140,6 +142,14 @@ TEST_F(ProjectWindowTest, ButtonsSheetsAndTheOutlineFollowThePages)
     TColor panelColour = FromQColor(panel->palette().color(panel->backgroundRole()));
     TColor pen = FromQColor(Window().OutlineColour());
     EXPECT_EQ(VisibleOutlineColour(panelColour, pen), pen);
+
+    // Every caption of the window and its pages has a text.
+    Window().ShowPage(TfrmProject::tsKeyMatrix);
+    QApplication::processEvents();
+    std::string missing;
+    for (const std::string& code : TumbralTranslator().MissingCodes())
+        missing += code + " ";
+    EXPECT_EQ(missing, "");
 }
 
 TEST_F(ProjectWindowTest, GeneralPageSavesOneSecondAfterTheLastChangeOrWhenTheProjectIsRead)

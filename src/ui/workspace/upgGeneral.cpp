@@ -95,6 +95,28 @@ TpgGeneral::TpgGeneral(QWidget* parent)
     memNotes->setObjectName("memNotes");
     connect(memNotes, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
 
+    for (QGroupBox* box : {gbSystemDetails, gbCustomerInformation, gbStamping})
+        SetInnerBorder(box, 6);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblSystemNumber,
+                                                      edtSystemNumber,
+                                                      lblSystemName,
+                                                      edtSystemName,
+                                                      lblCustomerName,
+                                                      edtCustomerName,
+                                                      lblEmail,
+                                                      edtEmail,
+                                                      lblPhoneNumber,
+                                                      edtPhoneNumber,
+                                                      lblContactPerson,
+                                                      edtContactPerson,
+                                                      lblKeys,
+                                                      lblLocks,
+                                                      cmbKeyStamping,
+                                                      cmbLockStamping,
+                                                      _lblKeyStamping,
+                                                      _lblLockStamping})
+        SetBorderSpacingAround(w, 2);
+
     tmrSaveChanges = new QTimer(this);
     tmrSaveChanges->setObjectName("tmrSaveChanges");
     tmrSaveChanges->setInterval(1000);

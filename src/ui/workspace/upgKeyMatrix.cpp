@@ -165,6 +165,21 @@ TpgKeyMatrix::TpgKeyMatrix(QWidget* parent)
         RunGuarded([this] { CodingChanged(); });
     });
 
+    for (QGroupBox* box : {gbOptions, gbLockDetails, gbKeyDetails})
+        SetInnerBorder(box, 6);
+    for (QWidget* w : std::initializer_list<QWidget*>{cbxShowDescriptions,
+                                                      lblLockNumber,
+                                                      edtLockNumber,
+                                                      lblLockDescription,
+                                                      edtLockDescription,
+                                                      lblKeyNumber,
+                                                      edtKeyNumber,
+                                                      lblKeyDescription,
+                                                      edtKeyDescription,
+                                                      lblCoding,
+                                                      edtCoding})
+        SetBorderSpacingAround(w, 2);
+
     // Typing marks the grid dirty; it is repainted at most once a second.
     tmrUpdateMatrix = new QTimer(this);
     tmrUpdateMatrix->setObjectName("tmrUpdateMatrix");
