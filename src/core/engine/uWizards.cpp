@@ -450,11 +450,11 @@ void BuildTreeWizard(TTumbralFile& file, TNumberingSystem& numbering, const TWiz
     });
 }
 
-TWizardTreeNode ParseWizardTree(const std::string& counts)
+TWizardTreeNode ParseWizardTree(const std::string& childCounts)
 {
     std::vector<int> counts;
     std::string item;
-    const std::string text = counts + ",";
+    const std::string text = childCounts + ",";
     for (char c : text) {
         if (c != ',') {
             item += c;
@@ -462,17 +462,17 @@ TWizardTreeNode ParseWizardTree(const std::string& counts)
         }
         item = Trim(item);
         if (!AllDigits(item) || item.size() > 4 || std::stoi(item) > 1000)
-            throw TTumbralException("Wizard_InvalidTree", {counts});
+            throw TTumbralException("Wizard_InvalidTree", {childCounts});
         counts.push_back(std::stoi(item));
         item.clear();
     }
     size_t next = 0;
     std::function<void(TWizardTreeNode&, int)> fill = [&](TWizardTreeNode& node, int depth) {
         if (next >= counts.size())
-            throw TTumbralException("Wizard_InvalidTree", {counts});
+            throw TTumbralException("Wizard_InvalidTree", {childCounts});
         const int count = counts[next++];
         if (count > 0 && depth >= 3)
-            throw TTumbralException("Wizard_InvalidTree", {counts});
+            throw TTumbralException("Wizard_InvalidTree", {childCounts});
         node.Children.resize(static_cast<size_t>(count));
         for (auto& child : node.Children)
             fill(child, depth + 1);
@@ -480,7 +480,7 @@ TWizardTreeNode ParseWizardTree(const std::string& counts)
     TWizardTreeNode root;
     fill(root, 0);
     if (next != counts.size())
-        throw TTumbralException("Wizard_InvalidTree", {counts});
+        throw TTumbralException("Wizard_InvalidTree", {childCounts});
     return root;
 }
 

@@ -89,7 +89,7 @@ void BuildTreeWizard(TTumbralFile& file, TNumberingSystem& numbering, const TWiz
 // The tree from the child count of every node, depth first, root first ("2,3,0,0,0,0").
 // Raises TTumbralException "Wizard_InvalidTree" when the list does not describe one tree of at
 // most four levels with at most 1000 children per node.
-TWizardTreeNode ParseWizardTree(const std::string& counts);
+TWizardTreeNode ParseWizardTree(const std::string& childCounts);
 
 // --- starting a project ---
 
