@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -143,6 +144,9 @@ TEST_F(KeyMatrixTest, KeyboardTogglesAnAssignmentAndRepinsTheLock)
     EXPECT_EQ(File().FindLockByNumber("L2")->lock_pinning, "1/3/5/2/4/8");
     QTest::keyClick(&grid, Qt::Key_Return);
     EXPECT_FALSE(Linked("K2", "L2"));
+    // Escape and Enter never close the embedded page.
+    QTest::keyClick(&grid, Qt::Key_Escape);
+    EXPECT_TRUE(m_window->KeyMatrixPage()->isVisible());
     EXPECT_EQ(File().FindLockByNumber("L2")->lock_pinning, "!/!/!/!/!/!");
 
     // The details panel shows the selection.
@@ -303,6 +307,13 @@ TEST_F(KeyMatrixTest, Screenshot)
     Click(2, 3);
     QApplication::processEvents();
     m_window->grab().save(QString(dir) + "/keymatrix.png");
+    File().FindKeyByNumber("K1")->key_description = "Grand master";
+    m_window->KeyMatrixPage()->findChild<QCheckBox*>("cbxShowDescriptions")->setChecked(true);
+    m_window->KeyMatrixPage()->SwapButton()->click();
+    QApplication::processEvents();
+    m_window->grab().save(QString(dir) + "/keymatrix-swapped.png");
+    m_window->KeyMatrixPage()->SwapButton()->click();
+    m_window->KeyMatrixPage()->findChild<QCheckBox*>("cbxShowDescriptions")->setChecked(false);
     m_window->ShowPage(TfrmProject::tsGeneral);
     QApplication::processEvents();
     m_window->grab().save(QString(dir) + "/general.png");

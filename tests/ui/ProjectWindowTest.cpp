@@ -217,6 +217,11 @@ TEST_F(ProjectWindowTest, KeySystemPageShowsThePanelAndTheRelaxedRulesRowBelowIt
     EXPECT_EQ(row->y(), panel->geometry().bottom() + 1 + 5);
     EXPECT_EQ(row->width(), panel->width());
 
+    QTest::keyClick(panel, Qt::Key_Escape);
+    QTest::keyClick(panel, Qt::Key_Return);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_TRUE(Window().isVisible());
+
     auto* box = page->findChild<QCheckBox*>("_cbxRelaxRules");
     ASSERT_NE(box, nullptr);
     box->setChecked(true);

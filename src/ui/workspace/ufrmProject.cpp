@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -287,4 +288,14 @@ void TfrmProject::resizeEvent(QResizeEvent* e)
 {
     TfrmTumbralBase::resizeEvent(e);
     RefreshView();
+}
+
+void TfrmProject::keyPressEvent(QKeyEvent* e)
+{
+    // Embedded in the main window: Escape must not close it, nor Enter press a button.
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    TfrmTumbralBase::keyPressEvent(e);
 }

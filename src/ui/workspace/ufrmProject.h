@@ -59,6 +59,7 @@ public:
     void CheckOutlineColour();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 
 #include <algorithm>
@@ -109,4 +110,14 @@ void TpgKeySystem::PlaceRelaxRow()
     _cbxRelaxRules->move(5, (height - _cbxRelaxRules->height()) / 2);
     lblRelaxRules->setGeometry(labelLeft, 5, labelWidth, height - 10);
     resize(std::max(width + 10, 200), _pnlRelax->geometry().bottom() + 1 + 5);
+}
+
+void TpgKeySystem::keyPressEvent(QKeyEvent* e)
+{
+    // Embedded in the main window: Escape must not close it, nor Enter press a button.
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        return;
+    }
+    TfrmTumbralBase::keyPressEvent(e);
 }

@@ -24,6 +24,7 @@ public:
     QWidget* SettingsPanel() const { return m_panel; }
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
