@@ -143,6 +143,21 @@ TEST_F(ProjectWindowTest, ButtonsSheetsAndTheOutlineFollowThePages)
     TColor pen = FromQColor(Window().OutlineColour());
     EXPECT_EQ(VisibleOutlineColour(panelColour, pen), pen);
 
+    // A click that arrives while the previous one is still being handled does nothing.
+    bool nested = false;
+    auto connection = QObject::connect(pc, &QStackedWidget::currentChanged, [&] {
+        if (!nested) {
+            nested = true;
+            Find<QPushButton>("btnGeneralTab")->click();
+        }
+    });
+    Find<QPushButton>("btnKeyMatrixTab")->click();
+    QObject::disconnect(connection);
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(Window().ActivePage(), TfrmProject::tsKeyMatrix);
+    Find<QPushButton>("btnGeneralTab")->click();
+    EXPECT_EQ(Window().ActivePage(), TfrmProject::tsGeneral);
+
     // Every caption of the window and its pages has a text.
     Window().ShowPage(TfrmProject::tsKeyMatrix);
     QApplication::processEvents();
