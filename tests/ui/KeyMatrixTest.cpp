@@ -2,6 +2,7 @@
 #include "common/uQtPlatform.h"
 #include "engine/uSystemType_GenericInline.h"
 #include "engine/udlgEnterNumber.h"
+#include "shell/TumbralTranslate.h"
 #include "shell/uGlobal.h"
 #include "storage/uTumbralFile.h"
 #include "workspace/uKeyMatrix.h"
@@ -230,6 +231,17 @@ TEST_F(KeyMatrixTest, ShiftClickTogglesARunAndSwapKeepsTheCrossing)
     EXPECT_EQ(grid.KeyAt(grid.Col(), grid.Row())->key_number, "K2");
     EXPECT_EQ(grid.LockAt(grid.Col(), grid.Row())->lock_number, "L4");
     EXPECT_EQ(Global().GetSetting("SwapKeysAndLocks"), "yes");
+    EXPECT_EQ(m_window->KeyMatrixPage()->SideTitleText().toStdString(), Translate("KeySets"));
+    EXPECT_EQ(m_window->KeyMatrixPage()->TopTitleText().toStdString(), Translate("Keys"));
+
+    // Descriptions widen the header lines; the swap button still fills their corner.
+    const int narrow = grid.HeaderSize();
+    m_window->KeyMatrixPage()->findChild<QCheckBox*>("cbxShowDescriptions")->setChecked(true);
+    EXPECT_TRUE(grid.ShowDescriptions());
+    EXPECT_GT(grid.HeaderSize(), narrow);
+    EXPECT_EQ(Global().GetSetting("KeyMatrix.ShowDescriptions"), "yes");
+    EXPECT_EQ(Global().GetSetting("ShowDescriptions"), "yes");
+    EXPECT_EQ(m_window->KeyMatrixPage()->SwapButton()->width(), grid.HeaderSize());
 }
 
 TEST_F(KeyMatrixTest, ContextMenuInsertsAfterTheClickedKeyAndDeletes)

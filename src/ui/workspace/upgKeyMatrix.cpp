@@ -136,6 +136,8 @@ TpgKeyMatrix::TpgKeyMatrix(QWidget* parent)
             if (m_grid)
                 m_grid->SetShowDescriptions(checked);
             Global().SetSetting("KeyMatrix.ShowDescriptions", checked ? "yes" : "no");
+            // The header lines changed size, and the swap button sits in their corner.
+            PlaceControls();
         });
     });
 
@@ -210,14 +212,14 @@ QLineEdit* TpgKeyMatrix::AddEdit(QGroupBox* box, const char* name)
     return edit;
 }
 
-QWidget* TpgKeyMatrix::SideTitle() const
+QString TpgKeyMatrix::SideTitleText() const
 {
-    return _SideTitle;
+    return _SideTitle->Text;
 }
 
-QWidget* TpgKeyMatrix::TopTitle() const
+QString TpgKeyMatrix::TopTitleText() const
 {
-    return _TopTitle;
+    return _TopTitle->Text;
 }
 
 void TpgKeyMatrix::CreateGrid()

@@ -29,8 +29,8 @@ public:
 
     QToolButton* SwapButton() const { return btnSwap; }
 
-    QWidget* SideTitle() const;
-    QWidget* TopTitle() const;
+    QString SideTitleText() const;
+    QString TopTitleText() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
