@@ -7,6 +7,9 @@
 #include "shell/TumbralTranslate.h"
 #include "shell/uGlobal.h"
 #include "shell/uProjectSummary.h"
+#include "workspace/uKeyMatrix.h"
+#include "workspace/ufrmProject.h"
+#include "workspace/upgKeyMatrix.h"
 #include "shell/ufrmTumbralMain.h"
 #include "storage/uTumbralFile.h"
 
@@ -192,9 +195,9 @@ TEST_F(MainWindowCommands, OpensTheProjectOfExactlyOneArgument)
         EXPECT_FALSE(w.actSave->isEnabled()); // nothing changed yet
         if (c.opened) {
             EXPECT_EQ(File().FileName(), path);
-            auto* summary = qobject_cast<TProjectSummary*>(w.ProjectWindow());
-            ASSERT_NE(summary, nullptr);
-            EXPECT_EQ(summary->findChild<QWidget*>("_KeyCount")->property("text").toString(), "1");
+            auto* project = qobject_cast<TfrmProject*>(w.ProjectWindow());
+            ASSERT_NE(project, nullptr);
+            EXPECT_EQ(project->KeyMatrixPage()->Grid()->RowCount(), 2); // the header and one key
         }
         EXPECT_TRUE(prompts.shown.empty());
         Finish();

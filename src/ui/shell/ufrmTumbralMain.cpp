@@ -15,6 +15,7 @@
 #include "shell/uGlobal.h"
 #include "shell/uProjectSummary.h"
 #include "storage/uTumbralFile.h"
+#include "workspace/ufrmProject.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -545,7 +546,7 @@ void TfrmTumbralMain::ShowMenu()
 
 QWidget* TfrmTumbralMain::CreateProjectWindow()
 {
-    return new TProjectSummary;
+    return new TfrmProject;
 }
 
 void TfrmTumbralMain::SetProjectWindow(QWidget* window)
