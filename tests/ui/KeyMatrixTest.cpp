@@ -222,6 +222,11 @@ TEST_F(KeyMatrixTest, ShiftClickTogglesARunAndSwapKeepsTheCrossing)
     EXPECT_FALSE(enabled("mnuRevertLock"));
     grid.ContextMenu()->findChild<QAction*>("mnuUnlockLock")->trigger();
     EXPECT_EQ(File().FindLockByNumber("L5")->lock_version, 0);
+    // Unlocked, the lock takes assignments again.
+    grid.setFocus();
+    Click(5, 2);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_TRUE(Linked("K2", "L5"));
 
     Click(4, 2);
     m_window->KeyMatrixPage()->SwapButton()->click();
