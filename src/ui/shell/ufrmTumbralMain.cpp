@@ -388,6 +388,10 @@ void TfrmTumbralMain::Activated()
         m_firstActivation = false;
         FirstActivation();
     }
+    // The progress window and the dialogs of a running operation activate the window too; it is
+    // brought up to date when the operation ends.
+    if (IsBusy())
+        return;
     Guarded([this]() {
         Retranslate();
         UpdateActions();
