@@ -6,12 +6,11 @@
 #include "engine/uWizards.h"
 #include "shell/TumbralTranslate.h"
 #include "shell/uGlobal.h"
-#include "shell/uProjectSummary.h"
+#include "shell/ufrmTumbralMain.h"
+#include "storage/uTumbralFile.h"
 #include "workspace/uKeyMatrix.h"
 #include "workspace/ufrmProject.h"
 #include "workspace/upgKeyMatrix.h"
-#include "shell/ufrmTumbralMain.h"
-#include "storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,6 @@
 #include "shell/uCornerImage.h"
 #include "shell/uEmblem.h"
 #include "shell/uGlobal.h"
-#include "shell/uProjectSummary.h"
 #include "storage/uTumbralFile.h"
 #include "workspace/ufrmProject.h"
 
