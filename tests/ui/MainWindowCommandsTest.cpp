@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -39,12 +40,18 @@ public:
     std::deque<QString> fileAnswers; // an empty answer (or none left) cancels the dialog
     QStringList offeredNames;        // the file name each dialog suggested
     QStringList dialogNames;         // the component name of each dialog run
+    QStringList dialogLabels;        // the texts of the dialogs' labels
     QSize screenSize{1920, 1080};
 
 protected:
     QString ExecuteFileDialog(QFileDialog& dialog) override
     {
         dialogNames << dialog.objectName();
+        // The window is activated again while the dialog is up (as when the user clicks on it).
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(this, &activate);
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            dialogLabels << label->text();
         offeredNames << QFileInfo(dialog.selectedFiles().value(0)).fileName();
         if (fileAnswers.empty())
             return {};
@@ -318,6 +325,10 @@ TEST_F(MainWindowCommands, SaveFollowsChangesAndSaveAsSuggestsTheFileName)
     w.actFileSaveAs->trigger();
     ASSERT_EQ(w.dialogNames, QStringList{"dlgSave"});
     EXPECT_EQ(w.offeredNames.front().toStdString(), "Plan old1.tmb");
+    // The toolkit's own labels inside the dialog are left as they are.
+    EXPECT_FALSE(w.dialogLabels.isEmpty());
+    for (const QString& text : w.dialogLabels)
+        EXPECT_FALSE(text.contains(".Caption")) << text.toStdString();
     EXPECT_EQ(File().FileName(), path);
 }
 

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -533,7 +534,12 @@ void TfrmTumbralMain::dropEvent(QDropEvent* e)
 
 void TfrmTumbralMain::Retranslate()
 {
-    TranslateTree(this);
+    // A dialog open over the window translates itself; the toolkit's own (file dialogs, message
+    // boxes) name their parts too, and a pass over them would put phrase codes on their labels.
+    for (QObject* child : children())
+        if (!qobject_cast<QDialog*>(child))
+            TranslateTree(child);
+    TranslateComponent(this);
     if (_mnuRandom)
         _mnuRandom->setText(Tr("mnuRandom.Caption"));
     if (!m_phantomHint.isEmpty())
