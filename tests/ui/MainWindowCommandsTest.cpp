@@ -27,6 +27,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -335,18 +336,28 @@ TEST_F(MainWindowCommands, SaveFollowsChangesAndSaveAsSuggestsTheFileName)
 TEST_F(MainWindowCommands, ErrorsOfACommandAreShownAndTheWindowStaysUsable)
 {
     TTestMainWindow& w = Start();
-    const std::string missing = FreshDir("missing") + "/none/such.tmb";
-    w.fileAnswers = {QString::fromStdString(missing)};
-    w.actFileOpen->trigger();
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    EXPECT_EQ(prompts.shown.front().kind, "error");
-    EXPECT_EQ(prompts.shown.front().title, Translate("Error_Title"));
-    EXPECT_NE(prompts.shown.front().text.find("such.tmb"), std::string::npos);
-    EXPECT_FALSE(File().IsOpen());
-    EXPECT_EQ(w.ProjectWindow(), nullptr);
-    EXPECT_FALSE(w.IsBusy());
-    EXPECT_TRUE(w.isEnabled());
-    EXPECT_FALSE(GlobalProgress().IsShown());
+    const std::string dir = FreshDir("broken");
+    {
+        std::ofstream out(dir + "/garbage.tmb");
+        out << "not a database";
+    }
+    // A missing file and a file that is no project: both name the file.
+    for (const std::string name : {"none/such.tmb", "garbage.tmb"}) {
+        SCOPED_TRACE(name);
+        prompts.shown.clear();
+        w.fileAnswers = {QString::fromStdString(dir + "/" + name)};
+        w.actFileOpen->trigger();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown.front().kind, "error");
+        EXPECT_EQ(prompts.shown.front().title, Translate("Error_Title"));
+        EXPECT_NE(prompts.shown.front().text.find(name), std::string::npos)
+            << prompts.shown.front().text;
+        EXPECT_FALSE(File().IsOpen());
+        EXPECT_EQ(w.ProjectWindow(), nullptr);
+        EXPECT_FALSE(w.IsBusy());
+        EXPECT_TRUE(w.isEnabled());
+        EXPECT_FALSE(GlobalProgress().IsShown());
+    }
 
     // The next command works.
     const std::string path = MakeProjectFile("good.tmb");

@@ -590,7 +590,16 @@ void TfrmTumbralMain::OpenProject(const std::string& fileName)
         UpdateActions();
     });
     Global().ShowProgress(Translate("Progress_Loading"));
-    File().OpenFile(fileName);
+    try {
+        File().OpenFile(fileName);
+    } catch (const TTumbralException&) {
+        throw;
+    } catch (const TAbortException&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The database layer speaks of its own calls; say which file failed to open.
+        throw TTumbralException("Error_OpenProject", {fileName, e.what()});
+    }
     if (File().IsOpen())
         SetProjectWindow(CreateProjectWindow());
 }
