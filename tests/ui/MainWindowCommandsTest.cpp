@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "common/uPlatform.h"
 #include "common/uProgress.h"
 #include "common/uPrompts.h"
 #include "engine/uNumbering.h"
@@ -16,19 +17,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -43,6 +48,9 @@ public:
     QStringList dialogNames;         // the component name of each dialog run
     QStringList dialogLabels;        // the texts of the dialogs' labels
     QSize screenSize{1920, 1080};
+
+    // The toolkit routes a drop only inside a real drag; the handler is what is tested.
+    void Drop(QDropEvent& event) { dropEvent(&event); }
 
 protected:
     QString ExecuteFileDialog(QFileDialog& dialog) override
@@ -462,6 +470,48 @@ TEST_F(MainWindowCommands, WhileCodingOnlyAbortActs)
     for (int i = 0; i < File().KeyCount(); ++i)
         EXPECT_EQ(File().KeyAt(i)->key_cuts, cuts[i]);
     SetGlobalProgress(nullptr);
+}
+
+TEST_F(MainWindowCommands, DroppedFileIsOpenedAfterAskingAboutChanges)
+{
+    const std::string path = MakeProjectFile("dropped.tmb");
+    TTestMainWindow& w = Start();
+    File().NewFile();
+    w.UpdateActions();
+    auto drop = [&]() {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        QDropEvent event(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        w.Drop(event);
+    };
+
+    // Yes, then cancelling Save As: the new project stays.
+    prompts.answers = {true};
+    drop();
+    EXPECT_EQ(File().FileName(), ":memory:");
+    EXPECT_TRUE(Shown(prompts, "question", Translate("NotSaved_Title")));
+
+    // No: the dropped file replaces it.
+    prompts.answers = {false};
+    drop();
+    EXPECT_EQ(File().FileName(), path);
+    EXPECT_NE(w.ProjectWindow(), nullptr);
+}
+
+TEST_F(MainWindowCommands, ExitWritesTheMissingPhraseCodes)
+{
+    const std::string missingFile = GetConfigDir(true) + "Missing.txt";
+    std::filesystem::remove(missingFile);
+    TTestMainWindow& w = Start();
+    Translate("MainWindowTest.NoSuchPhrase");
+    w.actFileExit->trigger();
+    EXPECT_FALSE(w.isVisible());
+    std::ifstream in(missingFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("MainWindowTest.NoSuchPhrase"), std::string::npos);
+    TumbralTranslator().ClearMissingCodes();
+    std::filesystem::remove(missingFile);
 }
 
 } // namespace
