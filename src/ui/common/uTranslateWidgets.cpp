@@ -1,5 +1,6 @@
 #include "common/uTranslateWidgets.h"
 
+#include "common/ufrmTumbralBase.h"
 #include "shell/TumbralTranslate.h"
 
 #include <QAbstractButton>
@@ -8,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -89,17 +91,33 @@ void TranslateComponent(QObject* component)
         widget->setToolTip(hint);
 }
 
+namespace {
+
+// The toolkit's own dialogs (file dialogs, message boxes) name their inner widgets themselves;
+// only the program's forms are translated by component name.
+bool IsForeignDialog(const QObject* object)
+{
+    return qobject_cast<const QDialog*>(object) && !qobject_cast<const TfrmTumbralBase*>(object);
+}
+
+} // namespace
+
 void TranslateTree(QObject* component)
 {
     if (!component)
         return;
-    for (QObject* child : component->children())
-        TranslateTree(child);
+    // Of a toolkit dialog only the title is ours.
+    if (!IsForeignDialog(component)) {
+        for (QObject* child : component->children())
+            if (!IsForeignDialog(child))
+                TranslateTree(child);
+    }
     TranslateComponent(component);
 }
 
 void TranslateApplication()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        TranslateTree(w);
+        if (!IsForeignDialog(w))
+            TranslateTree(w);
 }
