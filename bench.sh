@@ -5,5 +5,6 @@ cd "$(dirname "$0")"
 ./tools/deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTUMBRAL_BUILD_BENCH=ON \
     -DTUMBRAL_BUILD_UI=OFF -DTUMBRAL_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j2 --target bench_project
-exec ./build-bench/bin/bench_project "$@"
+cmake --build build-bench -j2 --target bench_project bench_engine
+./build-bench/bin/bench_project "$@"
+./build-bench/bin/bench_engine "$@"
