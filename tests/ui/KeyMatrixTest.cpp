@@ -1,3 +1,4 @@
+#include "UiTestSupport.h"
 #include "common/uPrompts.h"
 #include "common/uQtPlatform.h"
 #include "engine/uSystemType_GenericInline.h"
@@ -30,17 +31,6 @@
 #include <memory>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "tumbral_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance()
-                                   ? static_cast<QApplication*>(QApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 class KeyMatrixTest : public ::testing::Test
 {

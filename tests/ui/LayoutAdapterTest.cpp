@@ -1,3 +1,4 @@
+#include "UiTestSupport.h"
 #include "common/uLayoutAdapter.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "tumbral_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app =
-        QApplication::instance() ? qApp : new QApplication(argc, argv); // lives for the process
-    return *app;
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(LayoutAdapter, PlacesLabelsAndEditsInAGroupBox)
 {

@@ -1,3 +1,4 @@
+#include "UiTestSupport.h"
 #include "common/uColours.h"
 #include "common/uPrompts.h"
 #include "common/uQtPlatform.h"
@@ -26,17 +27,6 @@
 #include <memory>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "tumbral_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance()
-                                   ? static_cast<QApplication*>(QApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 class ProjectWindowTest : public ::testing::Test
 {

@@ -1,3 +1,4 @@
+#include "UiTestSupport.h"
 #include "common/uPrompts.h"
 #include "common/uQtPlatform.h"
 #include "engine/uSettingsPanel_GenericInline.h"
@@ -18,17 +19,6 @@
 #include <QTest>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "tumbral_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance()
-                                   ? static_cast<QApplication*>(QApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 class SettingsPanelTest : public ::testing::Test
 {

@@ -1,4 +1,5 @@
 // The new-project dialog and the wizard forms, driven offscreen as a user would.
+#include "UiTestSupport.h"
 #include "common/uPrompts.h"
 #include "engine/uSystemType.h"
 #include "engine/udlgEnterNumber.h"
@@ -27,17 +28,6 @@
 #include <functional>
 
 namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "tumbral_ui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance()
-                                   ? static_cast<QApplication*>(QApplication::instance())
-                                   : new QApplication(argc, argv);
-    return *app;
-}
 
 TTumbralFile& File()
 {
