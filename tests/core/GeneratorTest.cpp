@@ -289,3 +289,28 @@ TEST_F(GeneratorTest, FlatteningKeepsAtMostTwoAncestorsWithSixChambers)
     EXPECT_EQ(probe.Node("M").parent->key->key_number, "G");
     EXPECT_EQ(probe.Node("G").parent->key->key_number, "T");
 }
+
+TEST_F(GeneratorTest, KeptMasterCutsThatNoLongerFitStopTheCodingCleanly)
+{
+    // M's cuts were typed for four chambers; the system now has six.
+    PKey top = AddKey("T");
+    PKey m = AddKey("M", "1357", -1);
+    PKey c1 = AddKey("C1");
+    PKey c2 = AddKey("C2");
+    for (PKey c : {c1, c2}) {
+        PLock l = AddLock("L" + c->key_number);
+        Link(c, l);
+        Link(m, l);
+        Link(top, l);
+    }
+    try {
+        type().Generate();
+        FAIL() << "expected Error_MasterCutsDoNotFit";
+    } catch (const TTumbralException& e) {
+        EXPECT_EQ(e.Code(), "Error_MasterCutsDoNotFit");
+    }
+    EXPECT_EQ(m->key_cuts, "1357");
+    EXPECT_TRUE(c1->key_cuts.empty());
+    EXPECT_TRUE(top->key_cuts.empty());
+    EXPECT_FALSE(type().Busy);
+}

@@ -248,3 +248,19 @@ TEST_F(GenericInlineTest, BuiltInPresetsAndApply)
     EXPECT_FALSE(TSettingsText(record.Data).Has("MasterKey"));
     EXPECT_FALSE(TSettingsText(record.Data).Has("CylinderOrder"));
 }
+
+TEST_F(GenericInlineTest, ReleasedMasterKeySurvivesStricterRules)
+{
+    auto& t = type();
+    t.SetMaxAlikeAdjCuts(2);
+    ASSERT_TRUE(t.SetMasterKey("335577"));
+    file().SetCurrentRelease(1);
+    // Still editable after a release, and now stricter than the master key.
+    t.SetMaxAlikeAdjCuts(1);
+    t.SettingsChanged();
+    EXPECT_EQ(t.MasterKey, "335577");
+    EXPECT_FALSE(t.TopMasterCuts.empty());
+    EXPECT_NO_THROW(t.EnsureValidMasterKey());
+    EXPECT_EQ(t.MasterKey, "335577");
+    file().SetCurrentRelease(0);
+}

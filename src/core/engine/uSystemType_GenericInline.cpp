@@ -281,7 +281,8 @@ void TSystemType_GenericInline::SetMasterKeyUnchecked(const std::string& text)
 void TSystemType_GenericInline::RevalidateMasterKey()
 {
     // The master key must follow changes of the chambers and symbols: re-read it from its text.
-    if (MasterKeyText.empty() && MasterKey.empty())
+    // A released system keeps the master key it was released with, whatever the rules say now.
+    if ((MasterKeyText.empty() && MasterKey.empty()) || (SettingsFrozen() && !m_loading))
         return;
     bool wasLoading = m_loading;
     m_loading = true;
@@ -316,7 +317,8 @@ bool TSystemType_GenericInline::EnsureValidMasterKey()
 {
     if (ValidateCuts(TopMasterCuts, true))
         return true;
-    RandomizeMasterKey();
+    if (!SettingsFrozen())
+        RandomizeMasterKey();
     return false;
 }
 

@@ -434,6 +434,14 @@ void TSystemType_GenericInline::DecideRotating()
 int32_t TSystemType_GenericInline::NextCombination(const TCuts& base, int32_t position, RCuts& node)
 {
     int step = std::max(1, MinCutDiff);
+    const int chambers = std::min({NumberPins,
+                                   static_cast<int>(CylinderOrder.size()),
+                                   static_cast<int>(TopMasterCuts.size()),
+                                   static_cast<int>(ChamberFlags.size()),
+                                   static_cast<int>(node.cuts.size()),
+                                   static_cast<int>(base.size())});
+    if (position < NumberPins && chambers < NumberPins)
+        return NumberPins; // nothing fits: no further combination
     while (position < NumberPins) {
         int ch = CylinderOrder[position];
         int t = TopMasterCuts[ch];
@@ -546,6 +554,12 @@ void TSystemType_GenericInline::CodeChildren(RCuts& node)
 {
     if (node.children.empty())
         return;
+    // Children are progressed from their master's cuts, chamber by chamber: a master whose
+    // cuts were kept (typed or released) but no longer fit the chambers cannot be a base.
+    if (node.cuts.size() != static_cast<size_t>(std::max(0, NumberPins))
+        || TopMasterCuts.size() != node.cuts.size())
+        throw TTumbralException("Error_MasterCutsDoNotFit",
+                                {node.key->key_number, CutsToString(node.cuts)});
     m_brute = false;
     TCutGroups groups = GroupChildren(node);
     InitialChamberFlags(ChamberFlags, node);

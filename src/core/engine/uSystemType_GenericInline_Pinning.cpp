@@ -346,6 +346,8 @@ bool TSystemType_GenericInline::DrawLockPins(TCanvas& canvas, const RLock* lock,
             }
         }
         for (size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r].Values[c] == 254)
+                continue;
             std::string t = PinText(rows[r].Values[c], rows[r].RowType);
             if (t.empty())
                 continue;
