@@ -236,3 +236,32 @@ TEST(CliMatrix, PrintsLocksAcrossAndOneLinePerKey)
 }
 
 } // namespace
+
+TEST_F(KeyMatrixModel, RangeOverKeysSkipsKeysThatAreNotNew)
+{
+    // B's cuts were typed (version -1) and C is frozen by a release: only A takes part.
+    PKey a = AddKey("A");
+    PKey b = AddKey("B", "135246", -1);
+    PKey c = AddKey("C", "135248", 1);
+    PLock lock = AddLock("L1");
+    ASSERT_TRUE(ToggleMatrixRange(file(), true, nullptr, lock, 1, 1, 3, 1));
+    EXPECT_TRUE(Linked(a, lock));
+    EXPECT_FALSE(Linked(b, lock));
+    EXPECT_FALSE(Linked(c, lock));
+}
+
+TEST_F(KeyMatrixModel, DeletingAndMovingInBatchModeKeepOrdersDense)
+{
+    for (const char* n : {"A", "B", "C"})
+        AddKey(n);
+    PKey b = file().FindKeyByNumber("B");
+    file().SetBatchMode(true);
+    file().MoveKey(0, 2);
+    file().SetBatchMode(true);
+    file().DeleteKey(b);
+    ASSERT_EQ(file().KeyCount(), 2);
+    EXPECT_EQ(file().KeyByOrder(0)->key_number, "C");
+    EXPECT_EQ(file().KeyByOrder(0)->key_order, 0);
+    EXPECT_EQ(file().KeyByOrder(1)->key_number, "A");
+    EXPECT_EQ(file().KeyByOrder(1)->key_order, 1);
+}

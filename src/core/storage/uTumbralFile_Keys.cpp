@@ -692,6 +692,8 @@ void TTumbralFile::UpdateLock(RLock& lock)
 
 void TTumbralFile::DeleteKey(PKey key)
 {
+    // Orders are renumbered from the order index, which batch mode leaves empty.
+    SetBatchMode(false);
     CheckOpen();
     if (!key)
         return;
@@ -710,6 +712,8 @@ void TTumbralFile::DeleteKey(PKey key)
 
 void TTumbralFile::DeleteLock(PLock lock)
 {
+    // Orders are renumbered from the order index, which batch mode leaves empty.
+    SetBatchMode(false);
     CheckOpen();
     if (!lock)
         return;
@@ -768,6 +772,8 @@ void TTumbralFile::RenumberLockOrders()
 
 void TTumbralFile::MoveKey(int from, int to)
 {
+    // Orders are renumbered from the order index, which batch mode leaves empty.
+    SetBatchMode(false);
     int n = static_cast<int>(m_keysByOrder.size());
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;
@@ -779,6 +785,8 @@ void TTumbralFile::MoveKey(int from, int to)
 
 void TTumbralFile::MoveLock(int from, int to)
 {
+    // Orders are renumbered from the order index, which batch mode leaves empty.
+    SetBatchMode(false);
     int n = static_cast<int>(m_locksByOrder.size());
     if (from < 0 || from >= n || to < 0 || to >= n || from == to)
         return;

@@ -193,9 +193,10 @@ bool ToggleMatrixRange(TTumbralFile& file,
 
     auto keyOf = [&](int i) { return overLocks ? selectedKey : file.KeyByOrder(i); };
     auto lockOf = [&](int i) { return overLocks ? file.LockByOrder(i) : selectedLock; };
+    // Only items new or changed since the last release (version 0) take part in a range.
     auto editable = [&](int i) {
-        return overLocks ? Unreleased(file.LockByOrder(i)->lock_version)
-                         : Unreleased(file.KeyByOrder(i)->key_version);
+        return overLocks ? file.LockByOrder(i)->lock_version == 0
+                         : file.KeyByOrder(i)->key_version == 0;
     };
 
     bool assign = false;

@@ -427,10 +427,13 @@ void TKeyMatrix::mouseMoveEvent(QMouseEvent* e)
     const QPoint pos = e->position().toPoint();
     const QPoint cell = CellAt(pos);
     if (m_dragging) {
-        int line = m_dragColumn ? cell.x() : cell.y();
-        if (line < 0) // past the last line
-            line = (m_dragColumn ? m_colCount : m_rowCount) - 1;
-        m_dragTo = std::max(1, line);
+        // Only the drag's own axis counts: before the first line is line 1, past the end the
+        // last line, wherever the pointer is on the other axis.
+        int p = m_dragColumn ? pos.x() : pos.y();
+        int first = m_dragColumn ? FirstCol() : FirstRow();
+        int count = m_dragColumn ? m_colCount : m_rowCount;
+        int line = p <= m_headerSize ? 1 : first + (p - m_headerSize - 1) / (m_cellSize + 1);
+        m_dragTo = std::max(1, std::min(line, count - 1));
         viewport()->update();
         return;
     }
@@ -536,7 +539,7 @@ void TKeyMatrix::keyPressEvent(QKeyEvent* e)
 void TKeyMatrix::contextMenuEvent(QContextMenuEvent* e)
 {
     QPoint cell = e->reason() == QContextMenuEvent::Mouse
-                      ? CellAt(viewport()->mapFrom(this, e->pos()))
+                      ? CellAt(viewport()->mapFromGlobal(e->globalPos()))
                       : QPoint(m_col, m_row);
     PrepareContextMenu(cell.x(), cell.y());
     m_menu->exec(e->globalPos());
@@ -546,9 +549,10 @@ void TKeyMatrix::PrepareContextMenu(int col, int row)
 {
     m_popupCell = QPoint(col, row);
     if (!File().IsOpen() || col < 0 || row < 0) {
+        // Outside every line there is nothing to insert after or delete.
         ResetMenuItems();
-        mnuInsertKey->setEnabled(File().IsOpen());
-        mnuInsertLock->setEnabled(File().IsOpen());
+        mnuInsertKey->setEnabled(false);
+        mnuInsertLock->setEnabled(false);
         return;
     }
     const auto noReleasedState = [](const RLock&) { return false; };
