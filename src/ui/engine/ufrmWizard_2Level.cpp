@@ -29,15 +29,7 @@ TfrmWizard_2Level::TfrmWizard_2Level(QWidget* parent)
     edtChangeKeys->setRange(1, 10000);
     edtChangeKeys->setValue(1);
     edtChangeKeys->setFixedWidth(100);
-    m_pnlButtons = new QWidget(this);
-    m_pnlButtons->setObjectName("_pnlButtons");
-    btnOk = new QPushButton(m_pnlButtons);
-    btnOk->setObjectName("btnOk");
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(m_pnlButtons);
-    btnCancel->setObjectName("btnCancel");
-    connect(btnOk, &QPushButton::clicked, this, [this]() { Build(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_pnlButtons = CreateButtonPanel(this, btnOk, btnCancel, [this]() { Build(); });
     InitializeForm();
 }
 
@@ -51,17 +43,11 @@ void TfrmWizard_2Level::Build()
 {
     const std::string cls = SelectedNumberingClass(cmbNumberSystem);
     const int changeKeys = edtChangeKeys->value();
-    // A failed build leaves the project empty: the error is shown and the form stays open.
-    // The progress window lets events through, so the form takes no clicks meanwhile.
-    setEnabled(false);
-    const bool built = Guarded([&] {
+    RunWizardBuild(this, [&] {
         auto numbering = CreateWizardNumbering(cls);
         BuildTwoLevelWizard(Global().ProjectFile(), *numbering, changeKeys);
         RememberNumbering(numbering->Class().ClassName);
     });
-    setEnabled(true);
-    if (built)
-        accept();
 }
 
 void TfrmWizard_2Level::ArrangeControls()

@@ -4,8 +4,10 @@
 #include "common/uTranslateWidgets.h"
 #include "engine/uNumbering.h"
 #include "engine/uWizards.h"
+#include "shell/uErrorHandler.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 
 void FillNumberingCombo(QComboBox* combo)
@@ -34,4 +36,30 @@ void ArrangeButtonPanel(QWidget* panel, QPushButton* ok, QPushButton* cancel)
     TQtLayout grid;
     grid.AddRow({ok, cancel});
     grid.Arrange(panel);
+}
+
+QWidget* CreateButtonPanel(QDialog* form,
+                           QPushButton*& ok,
+                           QPushButton*& cancel,
+                           const std::function<void()>& onOk)
+{
+    auto* panel = new QWidget(form);
+    panel->setObjectName("_pnlButtons");
+    ok = new QPushButton(panel);
+    ok->setObjectName("btnOk");
+    ok->setDefault(true);
+    cancel = new QPushButton(panel);
+    cancel->setObjectName("btnCancel");
+    QObject::connect(ok, &QPushButton::clicked, form, [onOk]() { onOk(); });
+    QObject::connect(cancel, &QPushButton::clicked, form, &QDialog::reject);
+    return panel;
+}
+
+void RunWizardBuild(QDialog* form, const std::function<void()>& build)
+{
+    form->setEnabled(false);
+    const bool built = Guarded(build);
+    form->setEnabled(true);
+    if (built)
+        form->accept();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class QComboBox;
+class QDialog;
 class QPushButton;
 class QWidget;
 
@@ -15,3 +17,13 @@ void FillNumberingCombo(QComboBox* combo);
 std::string SelectedNumberingClass(const QComboBox* combo);
 // Lays OK and Cancel out side by side in their panel.
 void ArrangeButtonPanel(QWidget* panel, QPushButton* ok, QPushButton* cancel);
+
+// Makes a wizard form's OK/Cancel row (the panel "_pnlButtons"): OK calls onOk, Cancel rejects.
+QWidget* CreateButtonPanel(QDialog* form,
+                           QPushButton*& ok,
+                           QPushButton*& cancel,
+                           const std::function<void()>& onOk);
+// Runs a wizard's build with the form disabled (the progress window lets events through) and
+// closes the form with OK when it succeeded; a failure is shown and the form stays open, the
+// project left as it was.
+void RunWizardBuild(QDialog* form, const std::function<void()>& build);

@@ -36,15 +36,7 @@ TfrmWizard_Simple::TfrmWizard_Simple(QWidget* parent)
     edtKeyPerMK->setRange(1, 1024);
     edtKeyPerMK->setValue(64);
     edtKeyPerMK->setFixedWidth(100);
-    m_pnlButtons = new QWidget(this);
-    m_pnlButtons->setObjectName("_pnlButtons");
-    btnOk = new QPushButton(m_pnlButtons);
-    btnOk->setObjectName("btnOk");
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(m_pnlButtons);
-    btnCancel->setObjectName("btnCancel");
-    connect(btnOk, &QPushButton::clicked, this, [this]() { Build(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_pnlButtons = CreateButtonPanel(this, btnOk, btnCancel, [this]() { Build(); });
     InitializeForm();
 }
 
@@ -59,17 +51,11 @@ void TfrmWizard_Simple::Build()
     const std::string cls = SelectedNumberingClass(cmbNumberSystem);
     const int masters = edtMKCount->value();
     const int keys = edtKeyPerMK->value();
-    // A failed build leaves the project empty: the error is shown and the form stays open.
-    // The progress window lets events through, so the form takes no clicks meanwhile.
-    setEnabled(false);
-    const bool built = Guarded([&] {
+    RunWizardBuild(this, [&] {
         auto numbering = CreateWizardNumbering(cls);
         BuildSimpleWizard(Global().ProjectFile(), *numbering, masters, keys);
         RememberNumbering(numbering->Class().ClassName);
     });
-    setEnabled(true);
-    if (built)
-        accept();
 }
 
 void TfrmWizard_Simple::ArrangeControls()

@@ -107,12 +107,9 @@ TfrmWizard_Tree::TfrmWizard_Tree(QWidget* parent)
     lblWizardTreeHelp->setWordWrap(true);
     lblWizardTreeHelp->setFixedWidth(200);
 
-    m_pnlButtons = new QWidget(this);
-    m_pnlButtons->setObjectName("_pnlButtons");
-    btnOk = new QPushButton(m_pnlButtons);
-    btnOk->setObjectName("btnOk");
-    btnCancel = new QPushButton(m_pnlButtons);
-    btnCancel->setObjectName("btnCancel");
+    m_pnlButtons = CreateButtonPanel(this, btnOk, btnCancel, [this]() { Build(); });
+    // Enter belongs to the child-count box here, not to OK.
+    btnOk->setDefault(false);
 
     connect(actAddChild, &QAction::triggered, this, [this]() { AddChild(); });
     connect(actDeleteChild, &QAction::triggered, this, [this]() { DeleteChild(); });
@@ -126,8 +123,6 @@ TfrmWizard_Tree::TfrmWizard_Tree(QWidget* parent)
         ChildCountEdited(text);
     });
     connect(cmbNumberSystem, &QComboBox::currentIndexChanged, this, [this]() { Renumber(); });
-    connect(btnOk, &QPushButton::clicked, this, [this]() { Build(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     tv->setCurrentItem(root);
     Renumber();
@@ -243,17 +238,11 @@ void TfrmWizard_Tree::Build()
         return;
     const std::string cls = SelectedNumberingClass(cmbNumberSystem);
     const TWizardTreeNode root = Tree();
-    // A failed build leaves the project empty: the error is shown and the form stays open.
-    // The progress window lets events through, so the form takes no clicks meanwhile.
-    setEnabled(false);
-    const bool built = Guarded([&] {
+    RunWizardBuild(this, [&] {
         auto numbering = CreateWizardNumbering(cls);
         BuildTreeWizard(Global().ProjectFile(), *numbering, root);
         RememberNumbering(numbering->Class().ClassName);
     });
-    setEnabled(true);
-    if (built)
-        accept();
 }
 
 void TfrmWizard_Tree::ArrangeControls()
