@@ -31,8 +31,8 @@ public:
     // top master key.
     std::vector<int32_t> Path;
 
-    // Phrase code of the scheme's name.
-    virtual std::string SchemeName() const = 0;
+    // Phrase code of the scheme's name (its class's, unless a scheme says otherwise).
+    virtual std::string SchemeName() const { return Class().SchemeName; }
 
     // Sets the scheme's counters to 0.
     virtual void Reset() {}
@@ -65,8 +65,6 @@ public:
 
     const TNumberingSystemClass& Class() const override { return StaticClass(); }
 
-    std::string SchemeName() const override { return StaticClass().SchemeName; }
-
     void Reset() override;
     std::string KeyNumber() override;
     std::string LockNumber() override;
@@ -88,8 +86,6 @@ public:
 
     const TNumberingSystemClass& Class() const override { return StaticClass(); }
 
-    std::string SchemeName() const override { return StaticClass().SchemeName; }
-
 protected:
     const std::string& Alphabet() const override;
 };
@@ -101,8 +97,6 @@ public:
     static const TNumberingSystemClass& StaticClass();
 
     const TNumberingSystemClass& Class() const override { return StaticClass(); }
-
-    std::string SchemeName() const override { return StaticClass().SchemeName; }
 
     std::string KeyNumber() override;
     std::string LockNumber() override;
@@ -116,8 +110,6 @@ public:
     static const TNumberingSystemClass& StaticClass();
 
     const TNumberingSystemClass& Class() const override { return StaticClass(); }
-
-    std::string SchemeName() const override { return StaticClass().SchemeName; }
 
     void Reset() override;
     std::string KeyNumber() override;
@@ -137,8 +129,6 @@ public:
 
     const TNumberingSystemClass& Class() const override { return StaticClass(); }
 
-    std::string SchemeName() const override { return StaticClass().SchemeName; }
-
     std::string KeyNumber() override;
     std::string LockNumber() override;
 };
@@ -150,8 +140,6 @@ public:
     static const TNumberingSystemClass& StaticClass();
 
     const TNumberingSystemClass& Class() const override { return StaticClass(); }
-
-    std::string SchemeName() const override { return StaticClass().SchemeName; }
 
     void Reset() override;
     std::string KeyNumber() override;
