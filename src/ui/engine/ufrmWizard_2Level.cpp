@@ -4,7 +4,6 @@
 #include "engine/uNumbering.h"
 #include "engine/uWizards.h"
 #include "engine/ufrmWizard_Common.h"
-#include "shell/uErrorHandler.h"
 #include "shell/uGlobal.h"
 
 #include <QComboBox>

@@ -3,7 +3,6 @@
 #include "common/uLayoutAdapter.h"
 #include "engine/uNumbering.h"
 #include "engine/ufrmWizard_Common.h"
-#include "shell/uErrorHandler.h"
 #include "shell/uGlobal.h"
 
 #include <QAction>
