@@ -1,14 +1,14 @@
 // tumbral: the desktop program.
-#include "common/uPlatform.h"
-#include "common/uQtPlatform.h"
-#include "common/uTumbralException.h"
-#include "common/ufrmProgress.h"
-#include "engine/uRegistration.h"
-#include "engine/uSettingsPanels.h"
-#include "shell/TumbralTranslate.h"
-#include "shell/uErrorHandler.h"
-#include "shell/uGlobal.h"
-#include "shell/ufrmTumbralMain.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPlatform.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uRegistration.h"
+#include "core/shell/uGlobal.h"
+#include "ui/common/uQtPlatform.h"
+#include "ui/common/ufrmProgress.h"
+#include "ui/engine/uSettingsPanels.h"
+#include "ui/shell/uErrorHandler.h"
+#include "ui/shell/ufrmTumbralMain.h"
 
 #include <QApplication>
 #include <QMessageBox>

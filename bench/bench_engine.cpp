@@ -1,10 +1,10 @@
 // Coding and phantom-check figures of simple-wizard-shaped systems (one top key, M masters,
 // K change keys per master, each change key with its own lock).
-#include "common/uClock.h"
-#include "engine/uRegistration.h"
-#include "engine/uSystemType_GenericInline.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uClock.h"
+#include "core/engine/uRegistration.h"
+#include "core/engine/uSystemType_GenericInline.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,9 +1,9 @@
 // A large project (10,000 keys, 10,000 locks, 200,000 links): opening it, inserting 1,000 keys
 // in the middle of the order, and looking a key up by number.
-#include "engine/uRegistration.h"
-#include "shell/uGlobal.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/engine/uRegistration.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <cstdio>
 #include <cstdlib>

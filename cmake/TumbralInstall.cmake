@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 # Host tool: renders the manual to PDF and the icon to PNG with the program's own Qt code.
 add_executable(tumbral_manual ${TUMBRAL_ROOT}/tools/tumbral_manual.cpp
                ${TUMBRAL_ROOT}/src/ui/shell/uEmblem.cpp)
-target_include_directories(tumbral_manual PRIVATE ${TUMBRAL_ROOT}/src/ui)
+target_include_directories(tumbral_manual PRIVATE ${TUMBRAL_ROOT}/src)
 target_link_libraries(tumbral_manual PRIVATE Qt6::Gui tumbral_warnings)
 set_target_properties(tumbral_manual PROPERTIES AUTOMOC OFF RUNTIME_OUTPUT_DIRECTORY
                       ${CMAKE_CURRENT_BINARY_DIR}/tools)

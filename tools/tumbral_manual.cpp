@@ -2,7 +2,7 @@
 // and the program's icon to a PNG for the desktop.
 // Usage: tumbral_manual <source.html> <output.pdf>
 //        tumbral_manual --icon <output.png> <size>
-#include "shell/uEmblem.h"
+#include "ui/shell/uEmblem.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,13 +1,13 @@
 // Commands on the keying engine: the system type and its settings, presets, the master key,
 // coding, the phantom check, pin charts and typed cuts.
 #include "cli.h"
-#include "common/uTumbralException.h"
-#include "engine/uPresets.h"
-#include "engine/uSettingsText.h"
-#include "engine/uSystemType_GenericInline.h"
-#include "shell/TumbralTranslate.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uPresets.h"
+#include "core/engine/uSettingsText.h"
+#include "core/engine/uSystemType_GenericInline.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <charconv>
 

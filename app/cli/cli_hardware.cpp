@@ -1,8 +1,8 @@
 // Commands on the project's hardware catalogue.
 #include "cli.h"
-#include "common/uTumbralException.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uTumbralException.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <fstream>
 #include <sstream>

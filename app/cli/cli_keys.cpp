@@ -1,9 +1,9 @@
 // Commands on keys, locks and the links between them.
 #include "cli.h"
-#include "common/uTumbralException.h"
-#include "engine/uSystemType.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uSystemType.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <charconv>
 #include <string>

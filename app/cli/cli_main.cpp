@@ -1,10 +1,10 @@
 // tumbral-cli: the program's batch face. Every command works on project files through the same
 // core as the desktop program.
 #include "cli.h"
-#include "engine/uRegistration.h"
-#include "shell/TumbralTranslate.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/engine/uRegistration.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The key matrix as text: which key is meant to open which lock.
 #include "cli.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <string>
 #include <vector>

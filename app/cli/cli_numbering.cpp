@@ -1,7 +1,7 @@
 // Commands on the key numbering schemes.
 #include "cli.h"
-#include "engine/uNumbering.h"
-#include "shell/TumbralTranslate.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/engine/uNumbering.h"
 
 namespace {
 

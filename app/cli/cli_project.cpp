@@ -1,9 +1,9 @@
 // Commands on the project file itself: new, info, set.
 #include "cli.h"
-#include "common/uPlatform.h"
-#include "common/uTumbralException.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uPlatform.h"
+#include "core/common/uTumbralException.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 namespace {
 

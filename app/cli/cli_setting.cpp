@@ -1,6 +1,6 @@
 // Reads and writes the settings of the per-user global database.
 #include "cli.h"
-#include "shell/uGlobal.h"
+#include "core/shell/uGlobal.h"
 
 #include <string>
 #include <vector>

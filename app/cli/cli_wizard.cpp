@@ -1,12 +1,12 @@
 // The new-project wizards from the command line: the same start and builders as the dialog.
 #include "cli.h"
-#include "common/TumbralTypes.h"
-#include "common/uPlatform.h"
-#include "common/uTumbralException.h"
-#include "engine/uNumbering.h"
-#include "engine/uWizards.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/TumbralTypes.h"
+#include "core/common/uPlatform.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uNumbering.h"
+#include "core/engine/uWizards.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <cctype>
 

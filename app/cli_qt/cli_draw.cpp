@@ -1,10 +1,10 @@
 // tumbral-cli draw: the key and pin-stack pictures rendered to PNG through the desktop canvas.
 #include "cli.h"
-#include "common/uQtPlatform.h"
-#include "common/uTumbralException.h"
-#include "engine/uSystemType.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uSystemType.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "ui/common/uQtPlatform.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,12 +1,10 @@
 #include "TestSupport.h"
 
-#include "common/uClock.h"
-#include "engine/uRegistration.h"
-#include "shell/uGlobal.h"
+#include "core/common/uClock.h"
+#include "core/engine/uRegistration.h"
+#include "core/shell/uGlobal.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -14,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/wait.h>
 
 namespace {
 

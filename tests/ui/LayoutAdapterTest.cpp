@@ -1,5 +1,5 @@
 #include "UiTestSupport.h"
-#include "common/uLayoutAdapter.h"
+#include "ui/common/uLayoutAdapter.h"
 
 #include <gtest/gtest.h>
 

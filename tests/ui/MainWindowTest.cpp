@@ -1,5 +1,5 @@
-#include "shell/TumbralTranslate.h"
-#include "shell/ufrmTumbralMain.h"
+#include "core/common/TumbralTranslate.h"
+#include "ui/shell/ufrmTumbralMain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #include "UiTestSupport.h"
-#include "common/uPrompts.h"
-#include "common/uQtPlatform.h"
-#include "engine/uSettingsPanel_GenericInline.h"
-#include "engine/uSettingsPanels.h"
-#include "engine/uSettingsText.h"
-#include "engine/uSystemType_GenericInline.h"
-#include "engine/ufrmPresets.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uPrompts.h"
+#include "core/engine/uSettingsText.h"
+#include "core/engine/uSystemType_GenericInline.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "ui/common/uQtPlatform.h"
+#include "ui/engine/uSettingsPanel_GenericInline.h"
+#include "ui/engine/uSettingsPanels.h"
+#include "ui/engine/ufrmPresets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // The new-project dialog and the wizard forms, driven offscreen as a user would.
 #include "UiTestSupport.h"
-#include "common/uPrompts.h"
-#include "engine/uSystemType.h"
-#include "engine/udlgEnterNumber.h"
-#include "engine/ufrmSelectWizard.h"
-#include "engine/ufrmWizard_2Level.h"
-#include "engine/ufrmWizard_Simple.h"
-#include "engine/ufrmWizard_Tree.h"
-#include "shell/TumbralTranslate.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPrompts.h"
+#include "core/engine/uSystemType.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "ui/engine/udlgEnterNumber.h"
+#include "ui/engine/ufrmSelectWizard.h"
+#include "ui/engine/ufrmWizard_2Level.h"
+#include "ui/engine/ufrmWizard_Simple.h"
+#include "ui/engine/ufrmWizard_Tree.h"
 
 #include <gtest/gtest.h>
 

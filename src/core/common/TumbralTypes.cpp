@@ -1,4 +1,4 @@
-#include "common/TumbralTypes.h"
+#include "core/common/TumbralTypes.h"
 
 void THardwareCounter::Clear()
 {

@@ -1,4 +1,4 @@
-#include "common/uClock.h"
+#include "core/common/uClock.h"
 
 #include <chrono>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "common/uColours.h"
+#include "core/common/uColours.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/uCanvas.h"
+#include "core/common/uCanvas.h"
 
 // The colour that stands out against a background: far from mid-grey it is the negative; near
 // mid-grey (where the negative would look the same) each channel moves 160 away from the middle.

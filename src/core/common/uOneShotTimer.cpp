@@ -1,4 +1,4 @@
-#include "common/uOneShotTimer.h"
+#include "core/common/uOneShotTimer.h"
 
 namespace {
 

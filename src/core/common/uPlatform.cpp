@@ -1,4 +1,4 @@
-#include "common/uPlatform.h"
+#include "core/common/uPlatform.h"
 
 #include <cerrno>
 #include <cstdlib>

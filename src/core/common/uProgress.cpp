@@ -1,4 +1,4 @@
-#include "common/uProgress.h"
+#include "core/common/uProgress.h"
 
 #include <cstdio>
 

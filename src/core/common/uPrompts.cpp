@@ -1,4 +1,4 @@
-#include "common/uPrompts.h"
+#include "core/common/uPrompts.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "common/uResources.h"
-
-#include <zlib.h>
+#include "core/common/uResources.h"
 
 #include <stdexcept>
 #include <string_view>
+
+#include <zlib.h>
 
 std::string ExpandCompressed(const unsigned char* data, size_t size)
 {

@@ -1,6 +1,6 @@
-#include "common/uTumbralException.h"
+#include "core/common/uTumbralException.h"
 
-#include "shell/TumbralTranslate.h"
+#include "core/common/TumbralTranslate.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "engine/uNumbering.h"
+#include "core/engine/uNumbering.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "engine/uPresets.h"
+#include "core/engine/uPresets.h"
 
 namespace {
 

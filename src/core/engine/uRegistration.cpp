@@ -1,8 +1,8 @@
-#include "engine/uRegistration.h"
+#include "core/engine/uRegistration.h"
 
-#include "engine/uNumbering.h"
-#include "engine/uSystemType_GenericInline.h"
-#include "engine/uWizards.h"
+#include "core/engine/uNumbering.h"
+#include "core/engine/uSystemType_GenericInline.h"
+#include "core/engine/uWizards.h"
 
 void RegisterBuiltIns()
 {

@@ -1,4 +1,4 @@
-#include "engine/uSettingsText.h"
+#include "core/engine/uSettingsText.h"
 
 #include <charconv>
 

@@ -1,9 +1,9 @@
-#include "engine/uSystemType.h"
+#include "core/engine/uSystemType.h"
 
-#include "common/uOneShotTimer.h"
-#include "common/uProgress.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uOneShotTimer.h"
+#include "core/common/uProgress.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/TumbralTypes.h"
-#include "common/uCanvas.h"
+#include "core/common/TumbralTypes.h"
+#include "core/common/uCanvas.h"
 
 #include <functional>
 #include <memory>

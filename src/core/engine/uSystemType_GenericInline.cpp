@@ -1,14 +1,14 @@
 // The generic in-line type: settings, cut rules, master key, cylinder order and presets.
-#include "engine/uSystemType_GenericInline.h"
+#include "core/engine/uSystemType_GenericInline.h"
 
-#include "common/uClock.h"
-#include "common/uOneShotTimer.h"
-#include "common/uTumbralException.h"
-#include "engine/uPresets.h"
-#include "engine/uSettingsText.h"
-#include "shell/uGlobal.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uClock.h"
+#include "core/common/uOneShotTimer.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uPresets.h"
+#include "core/engine/uSettingsText.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/uSystemType.h"
+#include "core/engine/uSystemType.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
 // The in-line bitting generator: the hierarchy follows from the key-lock matrix, and every key
 // still open for coding gets cuts progressed from its master's, checked against the cut rules,
 // the master key rule, uniqueness and phantom keying.
-#include "common/uProgress.h"
-#include "common/uTumbralException.h"
-#include "engine/uSystemType_GenericInline.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uProgress.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uSystemType_GenericInline.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,9 +1,9 @@
 // The in-line type's pinning: shear lines, pinning texts, openings, pin charts, the key and
 // pin-stack pictures and the counting of pins for jobs.
-#include "common/uPrompts.h"
-#include "engine/uSystemType_GenericInline.h"
-#include "shell/TumbralTranslate.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPrompts.h"
+#include "core/engine/uSystemType_GenericInline.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,12 +1,12 @@
-#include "engine/uWizards.h"
+#include "core/engine/uWizards.h"
 
-#include "common/uTumbralException.h"
-#include "engine/uNumbering.h"
-#include "engine/uSystemType.h"
-#include "shell/TumbralTranslate.h"
-#include "shell/uGlobal.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uNumbering.h"
+#include "core/engine/uSystemType.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "reports/uLayoutGrid.h"
+#include "core/reports/uLayoutGrid.h"
 
 #include <algorithm>
 #include <stdexcept>

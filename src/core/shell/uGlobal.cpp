@@ -1,12 +1,12 @@
-#include "shell/uGlobal.h"
+#include "core/shell/uGlobal.h"
 
-#include "common/uPlatform.h"
-#include "common/uProgress.h"
-#include "common/uResources.h"
-#include "engine/uPresets.h"
-#include "storage/uMinScript.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uPlatform.h"
+#include "core/common/uProgress.h"
+#include "core/common/uResources.h"
+#include "core/engine/uPresets.h"
+#include "core/storage/uMinScript.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/TumbralTypes.h"
+#include "core/common/TumbralTypes.h"
 
 #include <functional>
 #include <memory>

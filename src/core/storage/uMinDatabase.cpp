@@ -1,4 +1,4 @@
-#include "storage/uMinDatabase.h"
+#include "core/storage/uMinDatabase.h"
 
 #include <algorithm>
 #include <charconv>

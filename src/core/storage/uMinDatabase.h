@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/uClock.h"
+#include "core/common/uClock.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "storage/uMinScript.h"
+#include "core/storage/uMinScript.h"
 
-#include "storage/uMinDatabase.h"
+#include "core/storage/uMinDatabase.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "storage/uMinSqlite3.h"
+#include "core/storage/uMinSqlite3.h"
 
 #include <atomic>
 #include <chrono>

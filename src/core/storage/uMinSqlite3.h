@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/uMinDatabase.h"
+#include "core/storage/uMinDatabase.h"
 
 #include <sqlite3.h>
 

@@ -1,13 +1,13 @@
-#include "storage/uTumbralFile.h"
+#include "core/storage/uTumbralFile.h"
 
-#include "common/uPlatform.h"
-#include "common/uProgress.h"
-#include "common/uResources.h"
-#include "common/uTumbralException.h"
-#include "engine/uSystemType.h"
-#include "shell/TumbralTranslate.h"
-#include "storage/uMinScript.h"
-#include "storage/uMinSqlite3.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPlatform.h"
+#include "core/common/uProgress.h"
+#include "core/common/uResources.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uSystemType.h"
+#include "core/storage/uMinScript.h"
+#include "core/storage/uMinSqlite3.h"
 
 #include <algorithm>
 #include <array>

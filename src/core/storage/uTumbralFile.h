@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/TumbralTypes.h"
-#include "common/uClock.h"
+#include "core/common/TumbralTypes.h"
+#include "core/common/uClock.h"
 
 #include <cstdint>
 #include <functional>

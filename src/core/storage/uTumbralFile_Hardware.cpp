@@ -1,7 +1,7 @@
 // The project's hardware catalogue and its text form.
-#include "common/uTumbralException.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uTumbralException.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 // Keys, locks and key-lock links of the project file: the in-memory tables, their indexes and
 // the operations that write them.
-#include "common/uTumbralException.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uTumbralException.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
-#include "workspace/uKeyMatrixModel.h"
+#include "core/workspace/uKeyMatrixModel.h"
 
-#include "engine/uSystemType_GenericInline.h"
-#include "storage/uTumbralFile.h"
+#include "core/engine/uSystemType_GenericInline.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <typeinfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/TumbralTypes.h"
-#include "common/uCanvas.h"
-#include "engine/uSystemType.h"
+#include "core/common/TumbralTypes.h"
+#include "core/common/uCanvas.h"
+#include "core/engine/uSystemType.h"
 
 #include <cstdint>
 #include <functional>

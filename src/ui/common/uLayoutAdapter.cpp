@@ -1,4 +1,4 @@
-#include "common/uLayoutAdapter.h"
+#include "ui/common/uLayoutAdapter.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

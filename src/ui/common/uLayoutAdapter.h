@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/uLayoutGrid.h"
+#include "core/reports/uLayoutGrid.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "common/uQtPlatform.h"
+#include "ui/common/uQtPlatform.h"
 
 #include <QApplication>
 #include <QFontMetrics>

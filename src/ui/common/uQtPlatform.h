@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/uCanvas.h"
-#include "common/uOneShotTimer.h"
-#include "common/uPrompts.h"
+#include "core/common/uCanvas.h"
+#include "core/common/uOneShotTimer.h"
+#include "core/common/uPrompts.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,7 +1,7 @@
-#include "common/uTranslateWidgets.h"
+#include "ui/common/uTranslateWidgets.h"
 
-#include "common/ufrmTumbralBase.h"
-#include "shell/TumbralTranslate.h"
+#include "core/common/TumbralTranslate.h"
+#include "ui/common/ufrmTumbralBase.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -57,9 +57,9 @@ void TranslateComponent(QObject* component)
         action->setStatusTip(hint);
         return;
     }
-    if (qobject_cast<QLineEdit*>(component) || qobject_cast<QComboBox*>(component) ||
-        qobject_cast<QAbstractItemView*>(component) || qobject_cast<QAbstractSpinBox*>(component) ||
-        qobject_cast<QTextEdit*>(component) || qobject_cast<QPlainTextEdit*>(component))
+    if (qobject_cast<QLineEdit*>(component) || qobject_cast<QComboBox*>(component)
+        || qobject_cast<QAbstractItemView*>(component) || qobject_cast<QAbstractSpinBox*>(component)
+        || qobject_cast<QTextEdit*>(component) || qobject_cast<QPlainTextEdit*>(component))
         return;
     if (auto* menu = qobject_cast<QMenu*>(component)) {
         menu->setTitle(TranslateName(name + ".Caption"));

@@ -1,6 +1,6 @@
-#include "common/ufrmProgress.h"
+#include "ui/common/ufrmProgress.h"
 
-#include "common/uTranslateWidgets.h"
+#include "ui/common/uTranslateWidgets.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/uProgress.h"
+#include "core/common/uProgress.h"
 
 #include <QWidget>
 

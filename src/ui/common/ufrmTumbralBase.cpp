@@ -1,6 +1,6 @@
-#include "common/ufrmTumbralBase.h"
+#include "ui/common/ufrmTumbralBase.h"
 
-#include "common/uTranslateWidgets.h"
+#include "ui/common/uTranslateWidgets.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,12 +1,12 @@
-#include "engine/uSettingsPanel_GenericInline.h"
+#include "ui/engine/uSettingsPanel_GenericInline.h"
 
-#include "common/uLayoutAdapter.h"
-#include "common/uPrompts.h"
-#include "common/uTranslateWidgets.h"
-#include "engine/uSystemType_GenericInline.h"
-#include "shell/TumbralTranslate.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPrompts.h"
+#include "core/engine/uSystemType_GenericInline.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "ui/common/uLayoutAdapter.h"
+#include "ui/common/uTranslateWidgets.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "engine/uSettingsPanels.h"
+#include "ui/engine/uSettingsPanels.h"
 
-#include "engine/uSettingsPanel_GenericInline.h"
-#include "engine/uSystemType.h"
-#include "engine/uSystemType_GenericInline.h"
+#include "core/engine/uSystemType.h"
+#include "core/engine/uSystemType_GenericInline.h"
+#include "ui/engine/uSettingsPanel_GenericInline.h"
 
 #include <map>
 

@@ -1,10 +1,10 @@
-#include "engine/udlgEnterNumber.h"
+#include "ui/engine/udlgEnterNumber.h"
 
-#include "common/uLayoutAdapter.h"
-#include "common/uTranslateWidgets.h"
-#include "engine/uWizards.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/engine/uWizards.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "ui/common/uLayoutAdapter.h"
+#include "ui/common/uTranslateWidgets.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
-#include "engine/ufrmPresets.h"
+#include "ui/engine/ufrmPresets.h"
 
-#include "common/uLayoutAdapter.h"
-#include "common/uPrompts.h"
-#include "common/uTranslateWidgets.h"
-#include "engine/uPresets.h"
-#include "engine/uSystemType.h"
-#include "shell/TumbralTranslate.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPrompts.h"
+#include "core/engine/uPresets.h"
+#include "core/engine/uSystemType.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "ui/common/uLayoutAdapter.h"
+#include "ui/common/uTranslateWidgets.h"
 
 #include <QEvent>
 #include <QGroupBox>

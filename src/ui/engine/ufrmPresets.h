@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/ufrmTumbralBase.h"
+#include "ui/common/ufrmTumbralBase.h"
 
 #include <map>
 #include <string>

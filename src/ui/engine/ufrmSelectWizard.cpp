@@ -1,15 +1,15 @@
-#include "engine/ufrmSelectWizard.h"
+#include "ui/engine/ufrmSelectWizard.h"
 
-#include "common/uLayoutAdapter.h"
-#include "common/uTranslateWidgets.h"
-#include "engine/uSystemType.h"
-#include "engine/uWizards.h"
-#include "engine/ufrmWizard_2Level.h"
-#include "engine/ufrmWizard_Simple.h"
-#include "engine/ufrmWizard_Tree.h"
-#include "shell/uErrorHandler.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/engine/uSystemType.h"
+#include "core/engine/uWizards.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "ui/common/uLayoutAdapter.h"
+#include "ui/common/uTranslateWidgets.h"
+#include "ui/engine/ufrmWizard_2Level.h"
+#include "ui/engine/ufrmWizard_Simple.h"
+#include "ui/engine/ufrmWizard_Tree.h"
+#include "ui/shell/uErrorHandler.h"
 
 #include <QComboBox>
 #include <QGroupBox>

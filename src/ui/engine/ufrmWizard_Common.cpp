@@ -1,10 +1,10 @@
-#include "engine/ufrmWizard_Common.h"
+#include "ui/engine/ufrmWizard_Common.h"
 
-#include "common/uLayoutAdapter.h"
-#include "common/uTranslateWidgets.h"
-#include "engine/uNumbering.h"
-#include "engine/uWizards.h"
-#include "shell/uErrorHandler.h"
+#include "core/engine/uNumbering.h"
+#include "core/engine/uWizards.h"
+#include "ui/common/uLayoutAdapter.h"
+#include "ui/common/uTranslateWidgets.h"
+#include "ui/shell/uErrorHandler.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "engine/ufrmWizard_Simple.h"
+#include "ui/engine/ufrmWizard_Simple.h"
 
-#include "common/uLayoutAdapter.h"
-#include "engine/uNumbering.h"
-#include "engine/uWizards.h"
-#include "engine/ufrmWizard_Common.h"
-#include "shell/uGlobal.h"
+#include "core/engine/uNumbering.h"
+#include "core/engine/uWizards.h"
+#include "core/shell/uGlobal.h"
+#include "ui/common/uLayoutAdapter.h"
+#include "ui/engine/ufrmWizard_Common.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "engine/ufrmWizard_Tree.h"
+#include "ui/engine/ufrmWizard_Tree.h"
 
-#include "common/uLayoutAdapter.h"
-#include "engine/uNumbering.h"
-#include "engine/ufrmWizard_Common.h"
-#include "shell/uGlobal.h"
+#include "core/engine/uNumbering.h"
+#include "core/shell/uGlobal.h"
+#include "ui/common/uLayoutAdapter.h"
+#include "ui/engine/ufrmWizard_Common.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/ufrmTumbralBase.h"
-#include "engine/uWizards.h"
+#include "core/engine/uWizards.h"
+#include "ui/common/ufrmTumbralBase.h"
 
 class QAction;
 class QComboBox;

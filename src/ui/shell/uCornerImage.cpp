@@ -1,6 +1,6 @@
-#include "shell/uCornerImage.h"
+#include "ui/shell/uCornerImage.h"
 
-#include "shell/uEmblem.h"
+#include "ui/shell/uEmblem.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "shell/uEmblem.h"
+#include "ui/shell/uEmblem.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
-#include "shell/uErrorHandler.h"
+#include "ui/shell/uErrorHandler.h"
 
-#include "common/uPrompts.h"
-#include "common/uTumbralException.h"
-#include "shell/TumbralTranslate.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPrompts.h"
+#include "core/common/uTumbralException.h"
 
 #include <cstdio>
 

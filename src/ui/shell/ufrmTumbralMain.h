@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/uErrorHandler.h"
+#include "ui/shell/uErrorHandler.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,11 +1,11 @@
-#include "workspace/uKeyMatrix.h"
+#include "ui/workspace/uKeyMatrix.h"
 
-#include "common/uQtPlatform.h"
-#include "engine/udlgEnterNumber.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
-#include "workspace/uKeyMatrixModel.h"
-#include "workspace/uWorkspaceGuard.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "core/workspace/uKeyMatrixModel.h"
+#include "ui/common/uQtPlatform.h"
+#include "ui/engine/udlgEnterNumber.h"
+#include "ui/workspace/uWorkspaceGuard.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -1,7 +1,7 @@
-#include "workspace/uWorkspaceGuard.h"
+#include "ui/workspace/uWorkspaceGuard.h"
 
-#include "common/uPrompts.h"
-#include "shell/TumbralTranslate.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPrompts.h"
 
 #include <exception>
 

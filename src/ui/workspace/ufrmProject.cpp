@@ -1,10 +1,10 @@
-#include "workspace/ufrmProject.h"
+#include "ui/workspace/ufrmProject.h"
 
-#include "common/uColours.h"
-#include "common/uQtPlatform.h"
-#include "workspace/upgGeneral.h"
-#include "workspace/upgKeyMatrix.h"
-#include "workspace/upgKeySystem.h"
+#include "core/common/uColours.h"
+#include "ui/common/uQtPlatform.h"
+#include "ui/workspace/upgGeneral.h"
+#include "ui/workspace/upgKeyMatrix.h"
+#include "ui/workspace/upgKeySystem.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "workspace/upgGeneral.h"
+#include "ui/workspace/upgGeneral.h"
 
-#include "common/uLayoutAdapter.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
-#include "workspace/uStamping.h"
-#include "workspace/uWorkspaceGuard.h"
+#include "core/jobs/uStamping.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "ui/common/uLayoutAdapter.h"
+#include "ui/workspace/uWorkspaceGuard.h"
 
 #include <QComboBox>
 #include <QGroupBox>

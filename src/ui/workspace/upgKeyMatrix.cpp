@@ -1,14 +1,14 @@
-#include "workspace/upgKeyMatrix.h"
+#include "ui/workspace/upgKeyMatrix.h"
 
-#include "common/uLayoutAdapter.h"
-#include "common/uTranslateWidgets.h"
-#include "engine/uSystemType.h"
-#include "shell/TumbralTranslate.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
-#include "workspace/uKeyMatrix.h"
-#include "workspace/uKeyMatrixModel.h"
-#include "workspace/uWorkspaceGuard.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/engine/uSystemType.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "core/workspace/uKeyMatrixModel.h"
+#include "ui/common/uLayoutAdapter.h"
+#include "ui/common/uTranslateWidgets.h"
+#include "ui/workspace/uKeyMatrix.h"
+#include "ui/workspace/uWorkspaceGuard.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

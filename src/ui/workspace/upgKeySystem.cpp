@@ -1,10 +1,10 @@
-#include "workspace/upgKeySystem.h"
+#include "ui/workspace/upgKeySystem.h"
 
-#include "engine/uSettingsPanels.h"
-#include "engine/uSystemType.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
-#include "workspace/uWorkspaceGuard.h"
+#include "core/engine/uSystemType.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
+#include "ui/engine/uSettingsPanels.h"
+#include "ui/workspace/uWorkspaceGuard.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,10 +1,10 @@
 // Keys, locks and links of the project file: ordering, all-or-nothing inserts, deletes, moves,
 // renames and links, checked both in memory and in the project's tables.
 #include "TestSupport.h"
-#include "common/uTumbralException.h"
-#include "shell/uGlobal.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uTumbralException.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/uFileNames.h"
+#include "core/common/uFileNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "TestSupport.h"
-#include "common/uPlatform.h"
-#include "common/uTumbralException.h"
-#include "shell/TumbralTranslate.h"
-#include "storage/uMinSqlite3.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPlatform.h"
+#include "core/common/uTumbralException.h"
+#include "core/storage/uMinSqlite3.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
-#include "common/uProgress.h"
-#include "common/uTumbralException.h"
+#include "core/common/uProgress.h"
+#include "core/common/uTumbralException.h"
 
 #include <map>
 #include <set>

@@ -1,7 +1,7 @@
 // tumbral-cli on keys, locks, links, hardware and settings: a round trip through a real file.
 #include "TestSupport.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "shell/TumbralTranslate.h"
+#include "core/common/TumbralTranslate.h"
 
-#include "common/uPlatform.h"
-#include "storage/uMinSqlite3.h"
+#include "core/common/uPlatform.h"
+#include "core/storage/uMinSqlite3.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 #include "TestSupport.h"
-#include "common/uResources.h"
-#include "common/uTumbralException.h"
-#include "engine/uSystemType.h"
-#include "shell/TumbralTranslate.h"
-#include "shell/uGlobal.h"
-#include "storage/uMinScript.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uResources.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uSystemType.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uMinScript.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>
 

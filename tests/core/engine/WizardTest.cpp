@@ -1,14 +1,14 @@
 // The new-project wizards: registry, builders (in memory and in the database), all-or-nothing
 // failure, the typed-number expansion and the command-line round trip.
 #include "TestSupport.h"
-#include "common/uProgress.h"
-#include "common/uTumbralException.h"
-#include "engine/uNumbering.h"
-#include "engine/uSystemType.h"
-#include "engine/uWizards.h"
-#include "shell/uGlobal.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uProgress.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uNumbering.h"
+#include "core/engine/uSystemType.h"
+#include "core/engine/uWizards.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>
 
@@ -296,48 +296,6 @@ TEST(WizardNumbers, ExpandNumbers)
         EXPECT_EQ(ExpandNumbers(text), expected) << text;
     EXPECT_EQ(ExpandNumbers("K1+998").size(), 999u);
     EXPECT_EQ(ExpandNumbers("K1+998").back(), "K999");
-}
-
-TEST(WizardCli, BuildsSavesAndRefusesToOverwrite)
-{
-    const std::string dir = FreshDir("cli-wizard");
-    const std::string file = dir + "/wizard.tmb";
-    const std::string cli = std::string("'") + TUMBRAL_CLI + "' ";
-    const std::string preset = std::to_string(FirstPresetId());
-    std::string out, err;
-    ASSERT_EQ(RunCommand(cli + "wizard '" + file + "' --preset " + preset
-                             + " --numbering TNumbering_Serial tree 2,3,0,0,0,0",
-                         &out,
-                         &err),
-              0)
-        << err;
-    ASSERT_EQ(RunCommand(cli + "keys '" + file + "'", &out, &err), 0) << err;
-    EXPECT_EQ(out.substr(0, 5), "TMK\t\t");
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
-
-    File().OpenFile(file);
-    EXPECT_EQ(File().KeyCount(), 6);
-    EXPECT_EQ(File().LockCount(), 4);
-    EXPECT_EQ(File().KeyLockCount(), 11);
-    File().Close();
-
-    EXPECT_EQ(RunCommand(cli + "wizard '" + file + "' --preset " + preset + " blank", &out, &err),
-              1);
-    EXPECT_EQ(RunCommand(cli + "wizard '" + dir + "/x.tmb' --preset " + preset + " simple 0 1",
-                         &out,
-                         &err),
-              1);
-    EXPECT_EQ(RunCommand(cli + "wizard '" + dir + "/y.tmb' --preset 987654 blank", &out, &err), 1);
-    EXPECT_EQ(RunCommand(cli + "wizard '" + dir + "/z.tmb' simple 1 1", &out, &err), 2);
-    ASSERT_EQ(RunCommand(cli + "wizard '" + dir + "/s.tmb' --preset " + preset + " simple 1 2",
-                         &out,
-                         &err),
-              0)
-        << err;
-    File().OpenFile(dir + "/s.tmb");
-    EXPECT_EQ(File().KeyCount(), 4);
-    EXPECT_EQ(File().LockCount(), 2);
-    File().Close();
 }
 
 } // namespace

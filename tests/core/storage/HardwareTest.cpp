@@ -1,10 +1,10 @@
 // The project's hardware catalogue: its text form, the lock-to-hardware lookup, the delete
 // guards, and the hardware groups of the global database.
 #include "TestSupport.h"
-#include "common/uTumbralException.h"
-#include "shell/uGlobal.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uTumbralException.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
-#include "common/uPrompts.h"
-#include "engine/uPresets.h"
-#include "engine/uSettingsText.h"
+#include "core/common/uPrompts.h"
+#include "core/engine/uPresets.h"
+#include "core/engine/uSettingsText.h"
 
 using PinningTest = EngineTest;
 

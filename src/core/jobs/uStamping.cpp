@@ -1,6 +1,6 @@
-#include "workspace/uStamping.h"
+#include "core/jobs/uStamping.h"
 
-#include "storage/uTumbralFile.h"
+#include "core/storage/uTumbralFile.h"
 
 TStampingScheme ReadStampingScheme(const std::string& stored)
 {

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
-#include "common/uClock.h"
-#include "common/uResources.h"
-#include "storage/uMinSqlite3.h"
+#include "core/common/uClock.h"
+#include "core/common/uResources.h"
+#include "core/storage/uMinSqlite3.h"
 
 #include <gtest/gtest.h>
 

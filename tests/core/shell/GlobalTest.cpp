@@ -1,13 +1,13 @@
 // The global object: the per-user directory, the global database (first run and upgrade),
 // settings, observers and the preset listing rules.
 #include "TestSupport.h"
-#include "common/uPlatform.h"
-#include "common/uResources.h"
-#include "engine/uPresets.h"
-#include "shell/uGlobal.h"
-#include "storage/uMinScript.h"
-#include "storage/uMinSqlite3.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uPlatform.h"
+#include "core/common/uResources.h"
+#include "core/engine/uPresets.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uMinScript.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>
 

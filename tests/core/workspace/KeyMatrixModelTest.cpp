@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
 #include "TestSupport.h"
-#include "storage/uMinSqlite3.h"
-#include "workspace/uKeyMatrixModel.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/workspace/uKeyMatrixModel.h"
 
 #include <gtest/gtest.h>
 
@@ -214,25 +214,6 @@ TEST_F(KeyMatrixModel, TypedCutsAreValidatedStoredAndRepinTheLocks)
     EXPECT_EQ(key->key_version, 0);
     key->key_version = 1;
     EXPECT_EQ(ApplyTypedCuts(file(), key, "135246"), TTypedCutsResult::Frozen);
-}
-
-} // namespace
-
-namespace {
-
-TEST(CliMatrix, PrintsLocksAcrossAndOneLinePerKey)
-{
-    const std::string file = FreshDir("cli-matrix") + "/m.tmb";
-    const std::string cli = std::string(TUMBRAL_CLI) + " ";
-    for (const std::string& args : {"new " + file,
-                                    "add-key " + file + " K1 K2",
-                                    "add-lock " + file + " L1 L2 L3",
-                                    "link " + file + " K2 L3",
-                                    "link " + file + " K1 L1"})
-        ASSERT_EQ(RunCommand(cli + args), 0) << args;
-    std::string out;
-    ASSERT_EQ(RunCommand(cli + "matrix " + file, &out), 0);
-    EXPECT_EQ(out, "\tL1\tL2\tL3\nK1\tX\t.\t.\nK2\t.\t.\tX\n");
 }
 
 } // namespace

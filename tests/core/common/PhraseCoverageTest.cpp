@@ -1,5 +1,5 @@
-#include "common/uPlatform.h"
-#include "shell/TumbralTranslate.h"
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "common/uTumbralException.h"
-#include "engine/uSystemType_GenericInline.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
+#include "core/common/uTumbralException.h"
+#include "core/engine/uSystemType_GenericInline.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
-#include "engine/uPresets.h"
-#include "engine/uSettingsText.h"
-#include "engine/uSystemType.h"
+#include "core/engine/uPresets.h"
+#include "core/engine/uSettingsText.h"
+#include "core/engine/uSystemType.h"
 
 using GenericInlineTest = EngineTest;
 

@@ -1,6 +1,6 @@
-#include "common/uResources.h"
-#include "storage/uMinScript.h"
-#include "storage/uMinSqlite3.h"
+#include "core/common/uResources.h"
+#include "core/storage/uMinScript.h"
+#include "core/storage/uMinSqlite3.h"
 
 #include <gtest/gtest.h>
 

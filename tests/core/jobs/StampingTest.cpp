@@ -1,7 +1,7 @@
-#include "common/uColours.h"
-#include "shell/uGlobal.h"
-#include "storage/uTumbralFile.h"
-#include "workspace/uStamping.h"
+#include "core/common/uColours.h"
+#include "core/jobs/uStamping.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "engine/uNumbering.h"
+#include "core/engine/uNumbering.h"
 
 #include <gtest/gtest.h>
 
@@ -193,15 +193,4 @@ TEST(Numbering, RegistryKeepsItsOrder)
     EXPECT_EQ(IndexOfNumberingSystem(""), -1);
     EXPECT_EQ(ErrorOf(6), "NumberSystems Index out of bounds 6");
     EXPECT_EQ(ErrorOf(-1), "NumberSystems Index out of bounds -1");
-}
-
-TEST(Numbering, CliListsTheSchemes)
-{
-    std::string out;
-    ASSERT_EQ(RunCommand(std::string(TUMBRAL_CLI) + " numbering", &out), 0);
-    EXPECT_EQ(out.substr(0, out.find('\n')),
-              "TNumbering_USSelective\tUS selective (AA1, AB1, ... without I, L, O and Q)");
-    EXPECT_NE(out.find("TNumbering_MCHolland\tM&C Holland (GHS, HS1, C1, ...)\n"),
-              std::string::npos);
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6);
 }
