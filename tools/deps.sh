@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tumbral needs (only the missing ones).
 set -euo pipefail
-PACKAGES=(g++ cmake ninja-build ccache pkg-config libsqlite3-dev zlib1g-dev qt6-base-dev
+PACKAGES=(g++ cmake ninja-build ccache pkg-config libsqlite3-dev zlib1g-dev libcli11-dev qt6-base-dev
           qt6-base-dev-tools libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
           xvfb xauth fonts-dejavu-core clang-format)
 missing=()

@@ -10,27 +10,13 @@
 #include "core/storage/uTumbralFile.h"
 
 #include <charconv>
+#include <cstdio>
 
 namespace {
 
-TTumbralFile& Open(const std::string& path)
-{
-    TTumbralFile& f = Global().ProjectFile();
-    CliOpen(f, path);
-    return f;
-}
-
-TSystemType& TypeOf(TTumbralFile& f)
-{
-    TSystemType* t = f.GetSystemType();
-    if (!t)
-        throw TTumbralException("ERROR_UnknownSystemType", {f.GetInfo("SystemType")});
-    return *t;
-}
-
 TSystemType_GenericInline& InlineTypeOf(TTumbralFile& f)
 {
-    auto* t = dynamic_cast<TSystemType_GenericInline*>(&TypeOf(f));
+    auto* t = dynamic_cast<TSystemType_GenericInline*>(&CliSystemType(f));
     if (!t)
         throw TTumbralException("Cli_NotInline", {f.GetInfo("SystemType")});
     return *t;
@@ -45,57 +31,36 @@ int64_t ParseId(const std::string& text)
     return v;
 }
 
-void Finish(TTumbralFile& f, bool save)
+// The project file alone.
+std::shared_ptr<std::string> FileArgument(CLI::App& c)
 {
-    if (save)
-        CliSave(f);
-    f.Close();
+    auto path = std::make_shared<std::string>();
+    c.add_option("FILE", *path, "the project file")->required();
+    return path;
 }
 
-PKey KeyByNumber(TTumbralFile& f, const std::string& number)
+TCliRun Type(CLI::App& c)
 {
-    PKey k = f.FindKeyByNumber(number);
-    if (!k)
-        throw TTumbralException("Cli_NoSuchKey", {number});
-    return k;
-}
+    struct TArgs
+    {
+        std::string path, identifier;
+    };
 
-PLock LockByNumber(TTumbralFile& f, const std::string& number)
-{
-    PLock l = f.FindLockByNumber(number);
-    if (!l)
-        throw TTumbralException("Cli_NoSuchLock", {number});
-    return l;
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    CLI::Option* select = c.add_option("IDENTIFIER", a->identifier, "the system type to select");
+    return [a, select] {
+        if (select->count() == 0)
+            return CliWithProject(a->path, TCliAccess::Read, [](TTumbralFile& f) {
+                CliPrint(CliSystemType(f).Identifier());
+                return 0;
+            });
+        return CliWithProject(a->path, TCliAccess::Change, [a](TTumbralFile& f) {
+            f.SetInfo("SystemType", a->identifier);
+            return 0;
+        });
+    };
 }
-
-void PrintLines(const std::string& text)
-{
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find("\r\n", pos);
-        CliPrint(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-        if (end == std::string::npos)
-            break;
-        pos = end + 2;
-    }
-}
-
-TCliRegistrar regType({"type",
-                       "FILE [IDENTIFIER]",
-                       "Print the project's system type, or select another one and save.",
-                       [](const std::vector<std::string>& args) {
-                           if (args.empty() || args.size() > 2)
-                               throw TUsageError("expected FILE [IDENTIFIER]");
-                           TTumbralFile& f = Open(args[0]);
-                           if (args.size() == 1) {
-                               CliPrint(TypeOf(f).Identifier());
-                               Finish(f, false);
-                               return 0;
-                           }
-                           f.SetInfo("SystemType", args[1]);
-                           Finish(f, true);
-                           return 0;
-                       }});
 
 // Applies one NAME=VALUE through the type's own setters, with their clamping and rules.
 void ApplySetting(TSystemType_GenericInline& t, const std::string& name, const std::string& value)
@@ -133,179 +98,247 @@ void ApplySetting(TSystemType_GenericInline& t, const std::string& name, const s
         throw TUsageError("unknown setting \"" + name + "\"");
 }
 
-TCliRegistrar regSettings({"settings",
-                           "FILE [NAME=VALUE...]",
-                           "Print the system type's settings, or change them (with the same limits "
-                           "as the settings panel) and save.",
-                           [](const std::vector<std::string>& args) {
-                               if (args.empty())
-                                   throw TUsageError("expected FILE");
-                               TTumbralFile& f = Open(args[0]);
-                               if (args.size() == 1) {
-                                   f.GetSystemType()->SaveSettings();
-                                   std::string row = f.GetInfo(TypeOf(f).Class().ClassName);
-                                   if (row.empty())
-                                       row = f.GetInfo("TSystemType_GenericInline");
-                                   PrintLines(row);
-                                   f.Close();
-                                   return 0;
-                               }
-                               auto& t = InlineTypeOf(f);
-                               for (size_t i = 1; i < args.size(); ++i) {
-                                   size_t eq = args[i].find('=');
-                                   if (eq == std::string::npos || eq == 0)
-                                       throw TUsageError("expected NAME=VALUE, got \"" + args[i]
-                                                         + "\"");
-                                   ApplySetting(t, args[i].substr(0, eq), args[i].substr(eq + 1));
-                               }
-                               t.SettingsChanged();
-                               Finish(f, true);
-                               return 0;
-                           }});
+TCliRun Settings(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path;
+        std::vector<std::string> settings;
+    };
 
-TCliRegistrar
-    regPresets({"presets",
-                "[IDENTIFIER]",
-                "List the presets (of one system type): id, identifier and name, tab-separated.",
-                [](const std::vector<std::string>& args) {
-                    if (args.size() > 1)
-                        throw TUsageError("expected at most one IDENTIFIER");
-                    for (const auto& p : Global().ListPresets(args.empty() ? "" : args[0]))
-                        CliPrint(std::to_string(p.Id) + "\t" + p.Identifier + "\t" + p.Name);
-                    return 0;
-                }});
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    c.add_option("NAME=VALUE", a->settings, "settings to change");
+    return [a] {
+        if (a->settings.empty())
+            return CliWithProject(a->path, TCliAccess::Read, [](TTumbralFile& f) {
+                f.GetSystemType()->SaveSettings();
+                std::string row = f.GetInfo(CliSystemType(f).Class().ClassName);
+                if (row.empty())
+                    row = f.GetInfo("TSystemType_GenericInline");
+                CliPrintLines(row);
+                return 0;
+            });
+        return CliWithProject(a->path, TCliAccess::Change, [a](TTumbralFile& f) {
+            auto& t = InlineTypeOf(f);
+            for (const std::string& setting : a->settings) {
+                size_t eq = setting.find('=');
+                if (eq == std::string::npos || eq == 0)
+                    throw TUsageError("expected NAME=VALUE, got \"" + setting + "\"");
+                ApplySetting(t, setting.substr(0, eq), setting.substr(eq + 1));
+            }
+            t.SettingsChanged();
+            return 0;
+        });
+    };
+}
 
-TCliRegistrar
-    regApplyPreset({"apply-preset",
-                    "FILE ID",
-                    "Apply a preset to the project (switching to its system type) and save.",
-                    [](const std::vector<std::string>& args) {
-                        if (args.size() != 2)
-                            throw TUsageError("expected FILE ID");
-                        int64_t id = ParseId(args[1]);
-                        RPreset preset;
-                        if (!Global().GetPreset(id, preset))
-                            throw TTumbralException("Cli_NoSuchPreset", {args[1]});
-                        TTumbralFile& f = Open(args[0]);
-                        f.SelectSystemType(preset.Identifier);
-                        TypeOf(f).ApplyPreset(id);
-                        TypeOf(f).EnsureValidMasterKey();
-                        Finish(f, true);
-                        return 0;
-                    }});
+TCliRun Presets(CLI::App& c)
+{
+    auto identifier = std::make_shared<std::string>();
+    c.add_option("IDENTIFIER", *identifier, "only the presets of this system type");
+    return [identifier] {
+        for (const auto& p : Global().ListPresets(*identifier))
+            CliPrintRow({std::to_string(p.Id), p.Identifier, p.Name});
+        return 0;
+    };
+}
 
-TCliRegistrar
-    regMasterKey({"master-key",
-                  "FILE [CUTS|--random]",
-                  "Print the top master key, set it (validated) or make a random one, and save.",
-                  [](std::vector<std::string> args) {
-                      bool random = CliTakeOption(args, "--random", nullptr);
-                      if (args.empty() || args.size() > 2 || (random && args.size() != 1))
-                          throw TUsageError("expected FILE [CUTS|--random]");
-                      TTumbralFile& f = Open(args[0]);
-                      auto& t = InlineTypeOf(f);
-                      if (random) {
-                          if (!t.RandomizeMasterKey())
-                              throw TTumbralException("Error_InvalidMasterKey", {t.MasterKey});
-                      } else if (args.size() == 2) {
-                          if (!t.SetMasterKey(t.DisplayOrder(args[1])))
-                              throw TTumbralException("Error_InvalidMasterKey", {args[1]});
-                          t.ScheduleSave();
-                      } else {
-                          CliPrint(t.DisplayOrder(t.MasterKey));
-                          Finish(f, false);
-                          return 0;
-                      }
-                      CliPrint(t.DisplayOrder(t.MasterKey));
-                      Finish(f, true);
-                      return 0;
-                  }});
+TCliRun ApplyPreset(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path;
+        int64_t id = 0;
+    };
 
-TCliRegistrar
-    regCode({"code",
-             "FILE",
-             "Code the system (every key of version 0 and every lock's pinning) and save.",
-             [](const std::vector<std::string>& args) {
-                 if (args.size() != 1)
-                     throw TUsageError("expected FILE");
-                 TTumbralFile& f = Open(args[0]);
-                 TypeOf(f).Generate();
-                 Finish(f, true);
-                 return 0;
-             }});
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    c.add_option("ID", a->id, "the preset's id (see presets)")->required();
+    return [a] {
+        RPreset preset;
+        if (!Global().GetPreset(a->id, preset))
+            throw TTumbralException("Cli_NoSuchPreset", {std::to_string(a->id)});
+        return CliWithProject(a->path, TCliAccess::Change, [a, &preset](TTumbralFile& f) {
+            f.SelectSystemType(preset.Identifier);
+            CliSystemType(f).ApplyPreset(a->id);
+            CliSystemType(f).EnsureValidMasterKey();
+            return 0;
+        });
+    };
+}
 
-TCliRegistrar
-    regCheck({"check",
-              "FILE",
-              "Phantom check: the number of keys that open locks they are not assigned to, "
-              "then per key its number, cuts and those locks. Exit 3 when there are any.",
-              [](const std::vector<std::string>& args) {
-                  if (args.size() != 1)
-                      throw TUsageError("expected FILE");
-                  TTumbralFile& f = Open(args[0]);
-                  TSystemType& t = TypeOf(f);
-                  int n = t.FindKeysWithPhantoms();
-                  CliPrint(std::to_string(n));
-                  for (uint64_t id : t.KeysWithPhantomIds) {
-                      PKey k = f.FindKey(id);
-                      std::string line = k->key_number + "\t" + t.KeyCutsDisplayText(k->key_cuts);
-                      for (PLock l : t.GetPhantomLocks(k))
-                          line += "\t" + l->lock_number;
-                      CliPrint(line);
-                  }
-                  f.Close();
-                  return n > 0 ? 3 : 0;
-              }});
+TCliRun MasterKey(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path, cuts;
+        bool random = false;
+    };
 
-TCliRegistrar regChart({"chart",
-                        "FILE LOCK",
-                        "Print the pin chart of a lock (top row first).",
-                        [](const std::vector<std::string>& args) {
-                            if (args.size() != 2)
-                                throw TUsageError("expected FILE LOCK");
-                            TTumbralFile& f = Open(args[0]);
-                            PrintLines(TypeOf(f).PinningChartText(LockByNumber(f, args[1])));
-                            f.Close();
-                            return 0;
-                        }});
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    CLI::Option* cuts = c.add_option("CUTS", a->cuts, "the new top master key, as shown");
+    c.add_flag("--random", a->random, "make a random valid top master key")->excludes(cuts);
+    return [a, cuts] {
+        const bool set = cuts->count() > 0;
+        const TCliAccess access = a->random || set ? TCliAccess::Change : TCliAccess::Read;
+        return CliWithProject(a->path, access, [a, set](TTumbralFile& f) {
+            auto& t = InlineTypeOf(f);
+            if (a->random) {
+                if (!t.RandomizeMasterKey())
+                    throw TTumbralException("Error_InvalidMasterKey", {t.MasterKey});
+            } else if (set) {
+                if (!t.SetMasterKey(t.DisplayOrder(a->cuts)))
+                    throw TTumbralException("Error_InvalidMasterKey", {a->cuts});
+                t.ScheduleSave();
+            }
+            CliPrint(t.DisplayOrder(t.MasterKey));
+            return 0;
+        });
+    };
+}
 
-TCliRegistrar regCuts({"cuts",
-                       "FILE KEY CUTS",
-                       "Type a key's cuts (as shown, validated by the keying rules; an empty CUTS "
-                       "returns the key to the generator), re-pin its locks and save.",
-                       [](const std::vector<std::string>& args) {
-                           if (args.size() != 3)
-                               throw TUsageError("expected FILE KEY CUTS");
-                           TTumbralFile& f = Open(args[0]);
-                           TSystemType& t = TypeOf(f);
-                           PKey k = KeyByNumber(f, args[1]);
-                           if (k->key_version > 0)
-                               throw TTumbralException("Cli_KeyReleased", {k->key_number});
-                           std::string cuts = t.DisplayOrder(args[2]);
-                           if (!cuts.empty() && !t.ValidateKeyCuts(cuts))
-                               throw TTumbralException("Cli_InvalidCuts", {args[2]});
-                           if (cuts.empty())
-                               k->key_version = 0;
-                           else if (cuts != k->key_cuts)
-                               k->key_version = -1;
-                           k->key_cuts = cuts;
-                           f.UpdateKey(*k);
-                           t.UpdateLocksOfKey(k, true, true);
-                           Finish(f, true);
-                           return 0;
-                       }});
+TCliRun Code(CLI::App& c)
+{
+    auto path = FileArgument(c);
+    return [path] {
+        return CliWithProject(*path, TCliAccess::Change, [](TTumbralFile& f) {
+            CliSystemType(f).Generate();
+            return 0;
+        });
+    };
+}
 
-TCliRegistrar regPinning({"pinning",
-                          "FILE",
-                          "Print every lock's number and pinning, tab-separated, in lock order.",
-                          [](const std::vector<std::string>& args) {
-                              if (args.size() != 1)
-                                  throw TUsageError("expected FILE");
-                              TTumbralFile& f = Open(args[0]);
-                              for (PLock l : f.LocksByOrder())
-                                  CliPrint(l->lock_number + "\t" + l->lock_pinning);
-                              f.Close();
-                              return 0;
-                          }});
+// Keys with locks but no cuts yet: the phantom check cannot judge them.
+int KeysWithLocksWithoutCuts(TTumbralFile& f)
+{
+    int count = 0;
+    for (PKey k : f.KeysByOrder())
+        if (k->key_cuts.empty() && f.FirstKeyLockOfKey(k->key_id) >= 0)
+            ++count;
+    return count;
+}
+
+TCliRun Check(CLI::App& c)
+{
+    auto path = FileArgument(c);
+    return [path] {
+        return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
+            TSystemType& t = CliSystemType(f);
+            int n = t.FindKeysWithPhantoms();
+            CliPrint(std::to_string(n));
+            for (auto id : t.KeysWithPhantomIds) {
+                PKey k = f.FindKey(id);
+                std::vector<std::string> row{k->key_number, t.KeyCutsDisplayText(k->key_cuts)};
+                for (PLock l : t.GetPhantomLocks(k))
+                    row.push_back(l->lock_number);
+                CliPrintRow(row);
+            }
+            if (int uncut = KeysWithLocksWithoutCuts(f))
+                std::fprintf(
+                    stderr,
+                    "%s\n",
+                    TumbralFormat(Translate("Cli_KeysWithoutCuts"), {std::to_string(uncut)})
+                        .c_str());
+            return n > 0 ? 3 : 0;
+        });
+    };
+}
+
+TCliRun Chart(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path, lock;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    c.add_option("LOCK", a->lock, "the lock's number")->required();
+    return [a] {
+        return CliWithProject(a->path, TCliAccess::Read, [a](TTumbralFile& f) {
+            CliPrintLines(CliSystemType(f).PinningChartText(CliLockByNumber(f, a->lock)));
+            return 0;
+        });
+    };
+}
+
+TCliRun Cuts(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path, key, cuts;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    c.add_option("KEY", a->key, "the key's number")->required();
+    c.add_option("CUTS", a->cuts, "the cuts as shown (empty: back to the generator)")->required();
+    return [a] {
+        return CliWithProject(a->path, TCliAccess::Change, [a](TTumbralFile& f) {
+            TSystemType& t = CliSystemType(f);
+            PKey k = CliKeyByNumber(f, a->key);
+            if (k->key_version > 0)
+                throw TTumbralException("Cli_KeyReleased", {k->key_number});
+            std::string cuts = t.DisplayOrder(a->cuts);
+            if (!cuts.empty() && !t.ValidateKeyCuts(cuts))
+                throw TTumbralException("Cli_InvalidCuts", {a->cuts});
+            if (cuts.empty())
+                k->key_version = 0;
+            else if (cuts != k->key_cuts)
+                k->key_version = -1;
+            k->key_cuts = cuts;
+            f.UpdateKey(*k);
+            t.UpdateLocksOfKey(k, true, true);
+            return 0;
+        });
+    };
+}
+
+TCliRun Pinning(CLI::App& c)
+{
+    auto path = FileArgument(c);
+    return [path] {
+        return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
+            for (PLock l : f.LocksByOrder())
+                CliPrintRow({l->lock_number, l->lock_pinning});
+            return 0;
+        });
+    };
+}
+
+const TCliRegistrar
+    regType("type", "Print the project's system type, or select another one and save.", Type);
+const TCliRegistrar regSettings("settings",
+                                "Print the system type's settings, or change them (with the same "
+                                "limits as the settings panel) and save.",
+                                Settings);
+const TCliRegistrar
+    regPresets("presets",
+               "List the presets (of one system type): id, identifier and name, tab-separated.",
+               Presets);
+const TCliRegistrar regApplyPreset("apply-preset",
+                                   "Apply a preset to the project (switching to its system type) "
+                                   "and save.",
+                                   ApplyPreset);
+const TCliRegistrar regMasterKey("master-key",
+                                 "Print the top master key, set it to CUTS (validated) or make a "
+                                 "random one, and save.",
+                                 MasterKey);
+const TCliRegistrar regCode(
+    "code", "Code the system (every key of version 0 and every lock's pinning) and save.", Code);
+const TCliRegistrar regCheck("check",
+                             "Phantom check: the number of keys that open locks they are not "
+                             "assigned to, then per key its number, cuts and those locks. Exit 3 "
+                             "when there are any.",
+                             Check);
+const TCliRegistrar regChart("chart", "Print the pin chart of a lock (top row first).", Chart);
+const TCliRegistrar regCuts("cuts",
+                            "Type a key's cuts (as shown, validated by the keying rules; an empty "
+                            "CUTS returns the key to the generator), re-pin its locks and save.",
+                            Cuts);
+const TCliRegistrar regPinning(
+    "pinning", "Print every lock's number and pinning, tab-separated, in lock order.", Pinning);
 
 } // namespace

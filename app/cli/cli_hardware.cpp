@@ -1,60 +1,42 @@
 // Commands on the project's hardware catalogue.
 #include "cli.h"
-#include "core/common/uTumbralException.h"
-#include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
-std::string ReadTextFile(const std::string& path)
+TCliRun Hardware(CLI::App& c)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw TTumbralException("Cli_CannotRead", {path});
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    struct TArgs
+    {
+        std::string path, apply;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    CLI::Option* apply =
+        c.add_option("--apply", a->apply, "a catalogue text to apply")->option_text("TEXTFILE");
+    return [a, apply] {
+        if (apply->count() == 0)
+            return CliWithProject(a->path, TCliAccess::Read, [](TTumbralFile& f) {
+                CliPrintLines(f.HardwareText());
+                return 0;
+            });
+        // Read first: a text that cannot be read leaves the project as it was.
+        const std::string text = CliReadFile(a->apply);
+        return CliWithProject(a->path, TCliAccess::Change, [&text](TTumbralFile& f) {
+            // A failing line stops the command before the save: the file keeps its catalogue.
+            f.ApplyHardwareText(text);
+            return 0;
+        });
+    };
 }
 
-int Hardware(std::vector<std::string> args)
-{
-    std::string apply;
-    bool applying = CliTakeOption(args, "--apply", &apply);
-    if (args.size() != 1)
-        throw TUsageError("expected FILE");
-    TTumbralFile& f = Global().ProjectFile();
-    if (applying) {
-        std::string text = ReadTextFile(apply);
-        CliOpen(f, args[0]);
-        // A failing line stops the command before the save: the file keeps its catalogue.
-        f.ApplyHardwareText(text);
-        CliSave(f);
-    } else {
-        CliOpen(f, args[0]);
-        std::string text = f.HardwareText();
-        size_t pos = 0;
-        while (true) {
-            size_t end = text.find("\r\n", pos);
-            CliPrint(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-            if (end == std::string::npos)
-                break;
-            pos = end + 2;
-        }
-    }
-    f.Close();
-    return 0;
-}
-
-TCliRegistrar regHardware({"hardware",
-                           "FILE [--apply TEXTFILE]",
-                           "Print the hardware catalogue as text (blank line \"code:description\", "
-                           "then \"part=description\" lines), or apply TEXTFILE in that format and "
-                           "save.",
-                           [](const std::vector<std::string>& args) { return Hardware(args); }});
+const TCliRegistrar regHardware("hardware",
+                                "Print the hardware catalogue as text (blank line "
+                                "\"code:description\", then \"part=description\" lines), or apply "
+                                "TEXTFILE in that format and save.",
+                                Hardware);
 
 } // namespace

@@ -1,192 +1,166 @@
 // Commands on keys, locks and the links between them.
 #include "cli.h"
-#include "core/common/uTumbralException.h"
 #include "core/engine/uSystemType.h"
-#include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
 
-#include <charconv>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
 
-TTumbralFile& Project()
+// The project file alone.
+std::shared_ptr<std::string> FileArgument(CLI::App& c)
 {
-    return Global().ProjectFile();
+    auto path = std::make_shared<std::string>();
+    c.add_option("FILE", *path, "the project file")->required();
+    return path;
 }
 
-// "FILE NUMBER... [--after POS]": the numbers and the display position they follow (-1: end).
-int TakeAfter(std::vector<std::string>& args)
+TCliRun ListKeys(CLI::App& c)
 {
-    std::string text;
-    if (!CliTakeOption(args, "--after", &text))
-        return -1;
-    int pos = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), pos);
-    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || pos < 0)
-        throw TUsageError("--after needs a position of 0 or more");
-    return pos;
+    auto path = FileArgument(c);
+    return [path] {
+        return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
+            for (PKey k : f.KeysByOrder())
+                CliPrintRow({k->key_number,
+                             k->key_description,
+                             k->key_cuts,
+                             std::to_string(k->key_version)});
+            return 0;
+        });
+    };
 }
 
-PKey KeyByNumber(TTumbralFile& f, const std::string& number)
+TCliRun ListLocks(CLI::App& c)
 {
-    PKey key = f.FindKeyByNumber(number);
-    if (!key)
-        throw TTumbralException("Cli_UnknownKey", {number});
-    return key;
+    auto path = FileArgument(c);
+    return [path] {
+        return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
+            for (PLock l : f.LocksByOrder())
+                CliPrintRow({l->lock_number,
+                             l->lock_description,
+                             l->lock_pinning,
+                             std::to_string(l->lock_version)});
+            return 0;
+        });
+    };
 }
 
-PLock LockByNumber(TTumbralFile& f, const std::string& number)
+// "FILE NUMBER... [--after POS]": adds keys or locks after a display position (-1: at the end).
+TCliRun Add(CLI::App& c, bool keys)
 {
-    PLock lock = f.FindLockByNumber(number);
-    if (!lock)
-        throw TTumbralException("Cli_UnknownLock", {number});
-    return lock;
+    struct TArgs
+    {
+        std::string path;
+        std::vector<std::string> numbers;
+        int after = -1;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    c.add_option("NUMBER", a->numbers, keys ? "the new keys' numbers" : "the new locks' numbers")
+        ->required();
+    c.add_option("--after", a->after, "display position to insert after (0-based)")
+        ->option_text("POS")
+        ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+    return [a, keys] {
+        return CliWithProject(a->path, TCliAccess::Change, [a, keys](TTumbralFile& f) {
+            if (keys)
+                f.InsertKeys(a->after, a->numbers);
+            else
+                f.InsertLocks(a->after, a->numbers);
+            return 0;
+        });
+    };
 }
 
-int ListKeys(const std::vector<std::string>& args)
+// "FILE NUMBER": deletes a key or a lock with its links.
+TCliRun Delete(CLI::App& c, bool keys)
 {
-    if (args.size() != 1)
-        throw TUsageError("expected FILE");
-    TTumbralFile& f = Project();
-    CliOpen(f, args[0]);
-    for (PKey k : f.KeysByOrder())
-        CliPrint(k->key_number + "\t" + k->key_description + "\t" + k->key_cuts + "\t"
-                 + std::to_string(k->key_version));
-    f.Close();
-    return 0;
+    struct TArgs
+    {
+        std::string path, number;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    c.add_option("NUMBER", a->number, keys ? "the key's number" : "the lock's number")->required();
+    return [a, keys] {
+        return CliWithProject(a->path, TCliAccess::Change, [a, keys](TTumbralFile& f) {
+            if (!keys) {
+                f.DeleteLock(CliLockByNumber(f, a->number));
+                return 0;
+            }
+            PKey key = CliKeyByNumber(f, a->number);
+            // The locks this key opened lose a shear line: collect them before the key goes.
+            std::vector<decltype(RKeyLock::lock_id)> locks;
+            const auto& links = f.KeyLocksByKey();
+            for (int i = f.FirstKeyLockOfKey(key->key_id);
+                 i >= 0 && i < static_cast<int>(links.size()) && links[i]->key_id == key->key_id;
+                 ++i)
+                locks.push_back(links[i]->lock_id);
+            f.DeleteKey(key);
+            if (TSystemType* type = f.GetSystemType())
+                for (auto id : locks)
+                    type->UpdateLockPinning(f.FindLock(id), true);
+            return 0;
+        });
+    };
 }
 
-int ListLocks(const std::vector<std::string>& args)
+// "FILE KEY LOCK": sets or clears one link.
+TCliRun Link(CLI::App& c, bool on)
 {
-    if (args.size() != 1)
-        throw TUsageError("expected FILE");
-    TTumbralFile& f = Project();
-    CliOpen(f, args[0]);
-    for (PLock l : f.LocksByOrder())
-        CliPrint(l->lock_number + "\t" + l->lock_description + "\t" + l->lock_pinning + "\t"
-                 + std::to_string(l->lock_version));
-    f.Close();
-    return 0;
+    struct TArgs
+    {
+        std::string path, key, lock;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    c.add_option("KEY", a->key, "the key's number")->required();
+    c.add_option("LOCK", a->lock, "the lock's number")->required();
+    return [a, on] {
+        return CliWithProject(a->path, TCliAccess::Change, [a, on](TTumbralFile& f) {
+            PKey key = CliKeyByNumber(f, a->key);
+            PLock lock = CliLockByNumber(f, a->lock);
+            f.SetKeyLock(key->key_id, lock->lock_id, on);
+            // The lock's pins follow the keys that open it, as in the key matrix.
+            if (TSystemType* type = f.GetSystemType())
+                type->UpdateLockPinning(lock, true);
+            return 0;
+        });
+    };
 }
 
-int AddKeys(std::vector<std::string> args)
-{
-    int after = TakeAfter(args);
-    if (args.size() < 2)
-        throw TUsageError("expected FILE and at least one NUMBER");
-    TTumbralFile& f = Project();
-    CliOpen(f, args[0]);
-    f.InsertKeys(after, std::vector<std::string>(args.begin() + 1, args.end()));
-    CliSave(f);
-    f.Close();
-    return 0;
-}
-
-int AddLocks(std::vector<std::string> args)
-{
-    int after = TakeAfter(args);
-    if (args.size() < 2)
-        throw TUsageError("expected FILE and at least one NUMBER");
-    TTumbralFile& f = Project();
-    CliOpen(f, args[0]);
-    f.InsertLocks(after, std::vector<std::string>(args.begin() + 1, args.end()));
-    CliSave(f);
-    f.Close();
-    return 0;
-}
-
-int DeleteKey(const std::vector<std::string>& args)
-{
-    if (args.size() != 2)
-        throw TUsageError("expected FILE NUMBER");
-    TTumbralFile& f = Project();
-    CliOpen(f, args[0]);
-    PKey key = KeyByNumber(f, args[1]);
-    // The locks this key opened lose a shear line: collect them before the key goes.
-    std::vector<uint64_t> locks;
-    for (int i = f.FirstKeyLockOfKey(key->key_id);
-         i >= 0 && i < static_cast<int>(f.KeyLocksByKey().size())
-         && f.KeyLocksByKey()[i]->key_id == key->key_id;
-         ++i)
-        locks.push_back(f.KeyLocksByKey()[i]->lock_id);
-    f.DeleteKey(key);
-    if (TSystemType* type = f.GetSystemType())
-        for (uint64_t id : locks)
-            type->UpdateLockPinning(f.FindLock(id), true);
-    CliSave(f);
-    f.Close();
-    return 0;
-}
-
-int DeleteLock(const std::vector<std::string>& args)
-{
-    if (args.size() != 2)
-        throw TUsageError("expected FILE NUMBER");
-    TTumbralFile& f = Project();
-    CliOpen(f, args[0]);
-    f.DeleteLock(LockByNumber(f, args[1]));
-    CliSave(f);
-    f.Close();
-    return 0;
-}
-
-int Link(const std::vector<std::string>& args, bool on)
-{
-    if (args.size() != 3)
-        throw TUsageError("expected FILE KEY LOCK");
-    TTumbralFile& f = Project();
-    CliOpen(f, args[0]);
-    PKey key = KeyByNumber(f, args[1]);
-    PLock lock = LockByNumber(f, args[2]);
-    f.SetKeyLock(key->key_id, lock->lock_id, on);
-    // The lock's pins follow the keys that open it, as in the key matrix.
-    if (TSystemType* type = f.GetSystemType())
-        type->UpdateLockPinning(lock, true);
-    CliSave(f);
-    f.Close();
-    return 0;
-}
-
-TCliRegistrar regKeys({"keys",
-                       "FILE",
-                       "List the keys in display order: number, description, cuts, version "
-                       "(tab-separated).",
-                       ListKeys});
-
-TCliRegistrar regLocks({"locks",
-                        "FILE",
-                        "List the locks in display order: number, description, pinning, "
-                        "version (tab-separated).",
-                        ListLocks});
-
-TCliRegistrar regAddKey({"add-key",
-                         "FILE NUMBER... [--after POS]",
-                         "Add keys after display position POS (0-based; default: at the end) "
-                         "and save.",
-                         [](const std::vector<std::string>& args) { return AddKeys(args); }});
-
-TCliRegistrar regAddLock({"add-lock",
-                          "FILE NUMBER... [--after POS]",
-                          "Add locks after display position POS (0-based; default: at the end) "
-                          "and save.",
-                          [](const std::vector<std::string>& args) { return AddLocks(args); }});
-
-TCliRegistrar
-    regDeleteKey({"delete-key", "FILE NUMBER", "Delete a key and its links, and save.", DeleteKey});
-
-TCliRegistrar regDeleteLock(
-    {"delete-lock", "FILE NUMBER", "Delete a lock and its links, and save.", DeleteLock});
-
-TCliRegistrar regLink({"link",
-                       "FILE KEY LOCK",
-                       "Let key KEY open lock LOCK (by numbers) and save.",
-                       [](const std::vector<std::string>& args) { return Link(args, true); }});
-
-TCliRegistrar regUnlink({"unlink",
-                         "FILE KEY LOCK",
-                         "Stop key KEY opening lock LOCK (by numbers) and save.",
-                         [](const std::vector<std::string>& args) { return Link(args, false); }});
+const TCliRegistrar regKeys("keys",
+                            "List the keys in display order: number, description, cuts, version "
+                            "(tab-separated).",
+                            ListKeys);
+const TCliRegistrar regLocks("locks",
+                             "List the locks in display order: number, description, pinning, "
+                             "version (tab-separated).",
+                             ListLocks);
+const TCliRegistrar regAddKey("add-key",
+                              "Add keys after display position POS (0-based; default: at the end) "
+                              "and save.",
+                              [](CLI::App& c) { return Add(c, true); });
+const TCliRegistrar regAddLock("add-lock",
+                               "Add locks after display position POS (0-based; default: at the "
+                               "end) and save.",
+                               [](CLI::App& c) { return Add(c, false); });
+const TCliRegistrar regDeleteKey("delete-key",
+                                 "Delete a key and its links, and save.",
+                                 [](CLI::App& c) { return Delete(c, true); });
+const TCliRegistrar regDeleteLock("delete-lock",
+                                  "Delete a lock and its links, and save.",
+                                  [](CLI::App& c) { return Delete(c, false); });
+const TCliRegistrar regLink("link",
+                            "Let key KEY open lock LOCK (by numbers) and save.",
+                            [](CLI::App& c) { return Link(c, true); });
+const TCliRegistrar regUnlink("unlink",
+                              "Stop key KEY opening lock LOCK (by numbers) and save.",
+                              [](CLI::App& c) { return Link(c, false); });
 
 } // namespace

@@ -1,113 +1,155 @@
 // tumbral-cli: the program's batch face. Every command works on project files through the same
 // core as the desktop program.
 #include "cli.h"
-#include "core/common/TumbralTranslate.h"
 #include "core/engine/uRegistration.h"
 #include "core/shell/uGlobal.h"
-#include "core/storage/uTumbralFile.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <map>
 
 namespace {
 
+struct TCliCommand
+{
+    std::string summary;
+    TCliDefine define;
+};
+
+// By name, so the command list reads in alphabetical order.
 std::map<std::string, TCliCommand>& Commands()
 {
     static std::map<std::string, TCliCommand> commands;
     return commands;
 }
 
-void PrintUsage(std::ostream& out)
+constexpr size_t kLineWidth = 100;
+constexpr size_t kNameWidth = 16;
+
+// Breaks a text at spaces so that, indented by the indent, no line passes the line width.
+std::string Wrap(const std::string& text, size_t indent)
 {
-    out << "Usage: tumbral-cli COMMAND [ARGUMENTS]\n"
-           "       tumbral-cli COMMAND --help\n\nCommands:\n";
-    for (auto& [name, c] : Commands()) {
-        std::string head = "  " + name + " " + c.usage;
-        out << head;
-        if (head.size() < 44)
-            out << std::string(44 - head.size(), ' ');
-        else
-            out << "\n" << std::string(44, ' ');
-        out << c.summary << "\n";
+    const size_t width = kLineWidth - indent;
+    std::string out, line;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(' ', pos);
+        std::string word = text.substr(pos, end == std::string::npos ? end : end - pos);
+        pos = end == std::string::npos ? text.size() : end + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
     }
+    return out + line;
+}
+
+// CLI11's layout without the value types ("TEXT", "INT"): the options name their values.
+class TCliFormatter : public CLI::Formatter
+{
+public:
+    TCliFormatter()
+    {
+        column_width(kNameWidth);
+        label("SUBCOMMAND", "COMMAND [ARGUMENTS]");
+    }
+
+    std::string make_option_opts(const CLI::Option* opt) const override
+    {
+        if (!opt->get_option_text().empty())
+            return " " + opt->get_option_text() + (opt->get_required() ? " (required)" : "");
+        if (opt->get_type_size() != 0
+            && opt->get_expected_max() == CLI::detail::expected_max_vector_size)
+            return " ...";
+        return {};
+    }
+};
+
+// A command is parsed as a program of its own named "tumbral-cli COMMAND": so that a value may
+// spell another command's name, and "--" ends the options wherever it stands.
+struct TParsedCommand
+{
+    std::unique_ptr<CLI::App> app;
+    TCliRun run;
+};
+
+TParsedCommand MakeCommand(const std::string& name, const TCliCommand& command)
+{
+    TParsedCommand parsed;
+    parsed.app = std::make_unique<CLI::App>(Wrap(command.summary, 0), "tumbral-cli " + name);
+    parsed.app->formatter(std::make_shared<TCliFormatter>());
+    parsed.run = command.define(*parsed.app);
+    return parsed;
+}
+
+// The list of commands, with "help".
+std::unique_ptr<CLI::App> MakeList()
+{
+    auto list = std::make_unique<CLI::App>("Works on Tumbral project files.", "tumbral-cli");
+    list->formatter(std::make_shared<TCliFormatter>());
+    list->set_help_flag();
+    list->require_subcommand(1);
+    for (const auto& [name, command] : Commands())
+        list->add_subcommand(name, Wrap(command.summary, kNameWidth))->group("Commands");
+    list->add_subcommand("help", "This list, or the arguments of one command.")->group("Commands");
+    list->footer("Run \"tumbral-cli COMMAND --help\" for the arguments of one command.");
+    return list;
+}
+
+int WrongUsage(const std::string& where, const std::string& message, const std::string& usage)
+{
+    std::cerr << where << ": " << message << "\n\n" << usage;
+    return 2;
 }
 
 } // namespace
 
-void RegisterCliCommand(TCliCommand command)
+TCliRegistrar::TCliRegistrar(std::string name, std::string summary, TCliDefine define)
 {
-    std::string name = command.name;
-    Commands()[name] = std::move(command);
-}
-
-void CliOpen(TTumbralFile& file, const std::string& path)
-{
-    file.OpenFile(path);
-}
-
-void CliSave(TTumbralFile& file)
-{
-    if (file.HasRealFile())
-        file.Save();
-}
-
-void CliPrint(const std::string& line)
-{
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-}
-
-bool CliTakeOption(std::vector<std::string>& args, const std::string& name, std::string* value)
-{
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] != name)
-            continue;
-        if (value) {
-            if (i + 1 >= args.size())
-                throw TUsageError(name + " needs a value");
-            *value = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i),
-                       args.begin() + static_cast<long>(i) + 2);
-        } else {
-            args.erase(args.begin() + static_cast<long>(i));
-        }
-        return true;
-    }
-    return false;
+    Commands()[std::move(name)] = {std::move(summary), std::move(define)};
 }
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        PrintUsage(args.empty() ? std::cerr : std::cout);
-        return args.empty() ? 2 : 0;
-    }
-    auto it = Commands().find(args[0]);
-    if (it == Commands().end()) {
-        std::cerr << "tumbral-cli: unknown command \"" << args[0] << "\"\n\n";
-        PrintUsage(std::cerr);
-        return 2;
-    }
-    const TCliCommand& cmd = it->second;
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
-        std::cout << "Usage: tumbral-cli " << cmd.name << " " << cmd.usage << "\n"
-                  << cmd.summary << "\n";
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--help" || first == "-h" || (first == "help" && argc == 2)) {
+        std::cout << MakeList()->help();
         return 0;
+    }
+    if (first == "help") {
+        auto it = Commands().find(argc == 3 ? argv[2] : "");
+        if (it == Commands().end())
+            return WrongUsage("tumbral-cli help",
+                              argc == 3 ? "unknown command \"" + std::string(argv[2]) + "\""
+                                        : "expected one COMMAND",
+                              MakeList()->help());
+        std::cout << MakeCommand(it->first, it->second).app->help();
+        return 0;
+    }
+    auto it = Commands().find(first);
+    if (it == Commands().end())
+        return WrongUsage("tumbral-cli",
+                          argc < 2 ? "a command is required" : "unknown command \"" + first + "\"",
+                          MakeList()->help());
+
+    TParsedCommand command = MakeCommand(it->first, it->second);
+    const std::string where = command.app->get_name();
+    try {
+        command.app->parse(argc - 1, argv + 1);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << command.app->help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        return WrongUsage(where, e.what(), command.app->help());
     }
     try {
         RegisterBuiltIns();
         TGlobal::Create();
-        int rc = cmd.run(rest);
+        int rc = command.run();
         TGlobal::Destroy();
         return rc;
     } catch (const TUsageError& e) {
-        std::cerr << "tumbral-cli " << cmd.name << ": " << e.what() << "\nUsage: tumbral-cli "
-                  << cmd.name << " " << cmd.usage << "\n";
-        return 2;
+        return WrongUsage(where, e.what(), command.app->help());
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

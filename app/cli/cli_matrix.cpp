@@ -1,37 +1,56 @@
 // The key matrix as text: which key is meant to open which lock.
 #include "cli.h"
-#include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
-int PrintMatrix(const std::vector<std::string>& args)
+void PrintMatrix(TTumbralFile& f)
 {
-    if (args.size() != 1)
-        throw TUsageError("expected FILE");
-    TTumbralFile& f = Global().ProjectFile();
-    CliOpen(f, args[0]);
+    const auto& locks = f.LocksByOrder();
     std::string header;
-    for (PLock l : f.LocksByOrder())
-        header += "\t" + l->lock_number;
-    CliPrint(header);
-    for (PKey k : f.KeysByOrder()) {
-        std::string line = k->key_number;
-        for (PLock l : f.LocksByOrder())
-            line += f.IsKeyLock(k->key_id, l->lock_id) ? "\tX" : "\t.";
-        CliPrint(line);
+    // Each lock's column, so a key's row is made from its own links only.
+    std::unordered_map<decltype(RLock::lock_id), size_t> column;
+    column.reserve(locks.size());
+    for (size_t i = 0; i < locks.size(); ++i) {
+        header += "\t" + CliEscape(locks[i]->lock_number);
+        column[locks[i]->lock_id] = i;
     }
-    f.Close();
-    return 0;
+    CliPrint(header);
+    const auto& links = f.KeyLocksByKey();
+    std::string cells(locks.size() * 2, '\t');
+    for (PKey k : f.KeysByOrder()) {
+        for (size_t i = 0; i < locks.size(); ++i)
+            cells[2 * i + 1] = '.';
+        for (int i = f.FirstKeyLockOfKey(k->key_id);
+             i >= 0 && i < static_cast<int>(links.size()) && links[i]->key_id == k->key_id;
+             ++i) {
+            auto it = column.find(links[i]->lock_id);
+            if (it != column.end())
+                cells[2 * it->second + 1] = 'X';
+        }
+        CliPrint(CliEscape(k->key_number) + cells);
+    }
 }
 
-const TCliRegistrar kMatrix({"matrix",
-                             "FILE",
-                             "the key matrix: lock numbers across, one line per key with X where "
-                             "the key is meant to open the lock (tab-separated)",
-                             PrintMatrix});
+TCliRun Matrix(CLI::App& c)
+{
+    auto path = std::make_shared<std::string>();
+    c.add_option("FILE", *path, "the project file")->required();
+    return [path] {
+        return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
+            PrintMatrix(f);
+            return 0;
+        });
+    };
+}
+
+const TCliRegistrar regMatrix("matrix",
+                              "The key matrix: lock numbers across, one line per key with X where "
+                              "the key is meant to open the lock (tab-separated).",
+                              Matrix);
 
 } // namespace

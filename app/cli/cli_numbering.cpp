@@ -5,17 +5,18 @@
 
 namespace {
 
-TCliRegistrar regNumbering({"numbering",
-                            "",
-                            "List the numbering schemes in order: class name, a tab, the name.",
-                            [](const std::vector<std::string>& args) {
-                                if (!args.empty())
-                                    throw TUsageError("expected no arguments");
-                                for (int i = 0; i < NumberingSystemCount(); ++i) {
-                                    const TNumberingSystemClass* cls = GetNumberingSystem(i);
-                                    CliPrint(cls->ClassName + "\t" + Translate(cls->SchemeName));
-                                }
-                                return 0;
-                            }});
+TCliRun Numbering(CLI::App&)
+{
+    return [] {
+        for (int i = 0; i < NumberingSystemCount(); ++i) {
+            const TNumberingSystemClass* cls = GetNumberingSystem(i);
+            CliPrintRow({cls->ClassName, Translate(cls->SchemeName)});
+        }
+        return 0;
+    };
+}
+
+const TCliRegistrar regNumbering(
+    "numbering", "List the numbering schemes in order: class name, a tab, the name.", Numbering);
 
 } // namespace

@@ -7,70 +7,61 @@
 
 namespace {
 
-TTumbralFile& Project()
+TCliRun New(CLI::App& c)
 {
-    return Global().ProjectFile();
+    auto path = std::make_shared<std::string>();
+    c.add_option("FILE", *path, "the new project file")->required();
+    return [path] {
+        CliCheckNewFile(*path);
+        if (FileExists(*path))
+            throw TTumbralException("Cli_FileExists", {*path});
+        TTumbralFile& f = Global().ProjectFile();
+        f.NewFile(":memory:");
+        f.SaveAS(*path);
+        f.Close();
+        return 0;
+    };
 }
 
-// Keeps one row a line: backslashes, CR and LF inside a value are written as \\, \r and \n.
-std::string OneLine(const std::string& value)
+TCliRun Info(CLI::App& c)
 {
-    std::string out;
-    for (char c : value) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
+    auto path = std::make_shared<std::string>();
+    c.add_option("FILE", *path, "the project file")->required();
+    return [path] {
+        return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
+            for (const auto& row : f.GetAllInfo())
+                CliPrint(row.name + "=" + CliEscape(row.value, false));
+            return 0;
+        });
+    };
 }
 
-TCliRegistrar regNew({"new",
-                      "FILE",
-                      "Create a new project and save it as FILE (never overwrites).",
-                      [](const std::vector<std::string>& args) {
-                          if (args.size() != 1)
-                              throw TUsageError("expected FILE");
-                          if (FileExists(args[0]))
-                              throw TTumbralException("Cli_FileExists", {args[0]});
-                          TTumbralFile& f = Project();
-                          f.NewFile(":memory:");
-                          f.SaveAS(args[0]);
-                          f.Close();
-                          return 0;
-                      }});
+TCliRun Set(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path, name, value;
+    };
 
-TCliRegistrar regInfo({"info",
-                       "FILE",
-                       "Print every info row as name=value, in name order (CR, LF and backslash "
-                       "in values written as \\r, \\n and \\\\).",
-                       [](const std::vector<std::string>& args) {
-                           if (args.size() != 1)
-                               throw TUsageError("expected FILE");
-                           TTumbralFile& f = Project();
-                           CliOpen(f, args[0]);
-                           for (const auto& row : f.GetAllInfo())
-                               CliPrint(row.name + "=" + OneLine(row.value));
-                           f.Close();
-                           return 0;
-                       }});
+    auto a = std::make_shared<TArgs>();
+    c.add_option("FILE", a->path, "the project file")->required();
+    c.add_option("NAME", a->name, "the info row")->required();
+    c.add_option("VALUE", a->value, "its new value")->required();
+    return [a] {
+        return CliWithProject(a->path, TCliAccess::Change, [a](TTumbralFile& f) {
+            f.SetInfo(a->name, a->value);
+            return 0;
+        });
+    };
+}
 
-TCliRegistrar regSet({"set",
-                      "FILE NAME VALUE",
-                      "Set an info row and save (an empty VALUE deletes the row).",
-                      [](const std::vector<std::string>& args) {
-                          if (args.size() != 3)
-                              throw TUsageError("expected FILE NAME VALUE");
-                          TTumbralFile& f = Project();
-                          CliOpen(f, args[0]);
-                          f.SetInfo(args[1], args[2]);
-                          CliSave(f);
-                          f.Close();
-                          return 0;
-                      }});
+const TCliRegistrar
+    regNew("new", "Create a new project and save it as FILE (never overwrites).", New);
+const TCliRegistrar regInfo("info",
+                            "Print every info row as name=value, in name order (CR, LF and "
+                            "backslash in values written as \\r, \\n and \\\\).",
+                            Info);
+const TCliRegistrar
+    regSet("set", "Set an info row and save (an empty VALUE deletes the row).", Set);
 
 } // namespace

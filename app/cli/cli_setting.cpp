@@ -3,21 +3,30 @@
 #include "core/shell/uGlobal.h"
 
 #include <string>
-#include <vector>
 
 namespace {
 
-TCliRegistrar regSetting({"setting",
-                          "NAME [VALUE]",
-                          "Print a program setting, or set it (an empty VALUE deletes it).",
-                          [](const std::vector<std::string>& args) {
-                              if (args.empty() || args.size() > 2)
-                                  throw TUsageError("expected NAME [VALUE]");
-                              if (args.size() == 1)
-                                  CliPrint(Global().GetSetting(args[0]));
-                              else
-                                  Global().SetSetting(args[0], args[1]);
-                              return 0;
-                          }});
+TCliRun Setting(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string name, value;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    c.add_option("NAME", a->name, "the setting")->required();
+    CLI::Option* value = c.add_option("VALUE", a->value, "its new value (empty: delete it)");
+    return [a, value] {
+        if (value->count() == 0)
+            CliPrint(Global().GetSetting(a->name));
+        else
+            Global().SetSetting(a->name, a->value);
+        return 0;
+    };
+}
+
+const TCliRegistrar regSetting("setting",
+                               "Print a program setting, or set it (an empty VALUE deletes it).",
+                               Setting);
 
 } // namespace

@@ -30,74 +30,85 @@ int Count(const std::string& text, const char* what)
     return value < 0 || value > 1000000 ? -1 : static_cast<int>(value);
 }
 
-int RunWizard(std::vector<std::string> args)
+struct TWizardArgs
 {
-    std::string presetText, scheme;
-    if (!CliTakeOption(args, "--preset", &presetText))
-        throw TUsageError("--preset ID is required");
-    CliTakeOption(args, "--numbering", &scheme);
-    if (args.size() < 2)
-        throw TUsageError("expected FILE and a wizard");
-    const int64_t presetId = ParseInteger(presetText, "ID");
-    if (!scheme.empty() && !FindNumberingSystem(scheme))
-        throw TUsageError("unknown numbering scheme \"" + scheme
-                          + "\" (see the numbering command)");
-    const std::string path = args[0];
-    const std::string kind = args[1];
-    std::vector<std::string> params(args.begin() + 2, args.end());
+    std::string path, kind, scheme;
+    int64_t presetId = 0;
+    std::vector<std::string> params;
+};
 
+int RunWizard(const TWizardArgs& a)
+{
+    if (!a.scheme.empty() && !FindNumberingSystem(a.scheme))
+        throw TUsageError("unknown numbering scheme \"" + a.scheme
+                          + "\" (see the numbering command)");
+    const auto& params = a.params;
     std::function<void(TTumbralFile&, TNumberingSystem&)> build;
-    if (kind == "simple") {
+    if (a.kind == "simple") {
         if (params.size() != 2)
             throw TUsageError("simple expects M K");
         int masters = Count(params[0], "M"), keys = Count(params[1], "K");
         build = [=](TTumbralFile& f, TNumberingSystem& n) {
             BuildSimpleWizard(f, n, masters, keys);
         };
-    } else if (kind == "2level") {
+    } else if (a.kind == "2level") {
         if (params.size() != 1)
             throw TUsageError("2level expects N");
         int changeKeys = Count(params[0], "N");
         build = [=](TTumbralFile& f, TNumberingSystem& n) {
             BuildTwoLevelWizard(f, n, changeKeys);
         };
-    } else if (kind == "tree") {
+    } else if (a.kind == "tree") {
         if (params.size() != 1)
             throw TUsageError("tree expects CHILDREN");
         TWizardTreeNode root = ParseWizardTree(params[0]);
         build = [root](TTumbralFile& f, TNumberingSystem& n) { BuildTreeWizard(f, n, root); };
-    } else if (kind == "blank") {
-        if (!params.empty())
-            throw TUsageError("blank expects no arguments");
-    } else {
-        throw TUsageError("unknown wizard \"" + kind + "\"");
+    } else if (!params.empty()) {
+        throw TUsageError("blank expects no arguments");
     }
 
-    if (FileExists(path))
-        throw TTumbralException("Cli_FileExists", {path});
+    CliCheckNewFile(a.path);
+    if (FileExists(a.path))
+        throw TTumbralException("Cli_FileExists", {a.path});
     RPreset preset;
-    Global().GetPreset(presetId, preset);
+    Global().GetPreset(a.presetId, preset);
     TTumbralFile& file = Global().ProjectFile();
-    StartWizard(presetId, preset.Name, [&] {
+    StartWizard(a.presetId, preset.Name, [&] {
         if (build) {
-            auto numbering = CreateWizardNumbering(scheme);
+            auto numbering = CreateWizardNumbering(a.scheme);
             const std::string className = numbering->Class().ClassName;
             build(file, *numbering);
             RememberNumbering(className);
         }
         return true;
     });
-    file.SaveAS(path);
+    file.SaveAS(a.path);
     file.Close();
     return 0;
 }
 
-TCliRegistrar regWizard(
-    {"wizard",
-     "FILE --preset ID [--numbering SCHEME] simple M K | 2level N | tree CHILDREN | blank",
-     "Build a new project as the new-project wizards do and save it as FILE (never "
-     "overwrites). SCHEME is a class name from the numbering command (default: the last one "
-     "used); CHILDREN is the child count of every node, depth first, root first (\"2,3,0,0,0,0\").",
-     [](const std::vector<std::string>& args) { return RunWizard(args); }});
+TCliRun Wizard(CLI::App& c)
+{
+    auto a = std::make_shared<TWizardArgs>();
+    c.add_option("FILE", a->path, "the new project file")->required();
+    c.add_option("WIZARD", a->kind, "simple M K | 2level N | tree CHILDREN | blank")
+        ->required()
+        ->check(CLI::IsMember({"simple", "2level", "tree", "blank"}));
+    c.add_option("PARAMETER", a->params, "the wizard's parameters");
+    c.add_option("--preset", a->presetId, "the preset's id (see presets)")
+        ->option_text("ID")
+        ->required();
+    c.add_option("--numbering", a->scheme, "a class name from the numbering command")
+        ->option_text("SCHEME");
+    return [a] { return RunWizard(*a); };
+}
+
+const TCliRegistrar regWizard(
+    "wizard",
+    "Build a new project as the new-project wizards do and save it as FILE (never overwrites): "
+    "simple M K | 2level N | tree CHILDREN | blank. SCHEME is a class name from the numbering "
+    "command (default: the last one used); CHILDREN is the child count of every node, depth "
+    "first, root first (\"2,3,0,0,0,0\").",
+    Wizard);
 
 } // namespace
