@@ -112,7 +112,9 @@ TCliRegistrar::TCliRegistrar(std::string name, std::string summary, TCliDefine d
 int main(int argc, char** argv)
 {
     const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "--help" || first == "-h" || (first == "help" && argc == 2)) {
+    const std::string second = argc > 2 ? argv[2] : "";
+    if (first == "--help" || first == "-h"
+        || (first == "help" && (argc == 2 || second == "--help" || second == "-h"))) {
         std::cout << MakeList()->help();
         return 0;
     }
