@@ -35,6 +35,11 @@ struct TCliRegistrar
     TCliRegistrar(std::string name, std::string summary, TCliDefine define);
 };
 
+// Declares FILE, the project file a command works on, as its first positional.
+void CliProjectFile(CLI::App& command, std::string& path);
+// The same for a command that takes nothing else: the path it will hold.
+std::shared_ptr<std::string> CliProjectFile(CLI::App& command);
+
 // How a command uses its project: Change saves it when the command succeeds.
 enum class TCliAccess
 {

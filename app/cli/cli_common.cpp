@@ -15,6 +15,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+void CliProjectFile(CLI::App& command, std::string& path)
+{
+    command.add_option("FILE", path, "the project file")->required();
+}
+
+std::shared_ptr<std::string> CliProjectFile(CLI::App& command)
+{
+    auto path = std::make_shared<std::string>();
+    CliProjectFile(command, *path);
+    return path;
+}
+
 int CliWithProject(const std::string& path,
                    TCliAccess access,
                    const std::function<int(TTumbralFile&)>& act)

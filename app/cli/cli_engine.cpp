@@ -31,14 +31,6 @@ int64_t ParseId(const std::string& text)
     return v;
 }
 
-// The project file alone.
-std::shared_ptr<std::string> FileArgument(CLI::App& c)
-{
-    auto path = std::make_shared<std::string>();
-    c.add_option("FILE", *path, "the project file")->required();
-    return path;
-}
-
 TCliRun Type(CLI::App& c)
 {
     struct TArgs
@@ -47,7 +39,7 @@ TCliRun Type(CLI::App& c)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     CLI::Option* select = c.add_option("IDENTIFIER", a->identifier, "the system type to select");
     return [a, select] {
         if (select->count() == 0)
@@ -107,7 +99,7 @@ TCliRun Settings(CLI::App& c)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     c.add_option("NAME=VALUE", a->settings, "settings to change");
     return [a] {
         if (a->settings.empty())
@@ -153,7 +145,7 @@ TCliRun ApplyPreset(CLI::App& c)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     c.add_option("ID", a->id, "the preset's id (see presets)")->required();
     return [a] {
         RPreset preset;
@@ -177,7 +169,7 @@ TCliRun MasterKey(CLI::App& c)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     CLI::Option* cuts = c.add_option("CUTS", a->cuts, "the new top master key, as shown");
     c.add_flag("--random", a->random, "make a random valid top master key")->excludes(cuts);
     return [a, cuts] {
@@ -201,7 +193,7 @@ TCliRun MasterKey(CLI::App& c)
 
 TCliRun Code(CLI::App& c)
 {
-    auto path = FileArgument(c);
+    auto path = CliProjectFile(c);
     return [path] {
         return CliWithProject(*path, TCliAccess::Change, [](TTumbralFile& f) {
             CliSystemType(f).Generate();
@@ -222,7 +214,7 @@ int KeysWithLocksWithoutCuts(TTumbralFile& f)
 
 TCliRun Check(CLI::App& c)
 {
-    auto path = FileArgument(c);
+    auto path = CliProjectFile(c);
     return [path] {
         return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
             TSystemType& t = CliSystemType(f);
@@ -254,7 +246,7 @@ TCliRun Chart(CLI::App& c)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     c.add_option("LOCK", a->lock, "the lock's number")->required();
     return [a] {
         return CliWithProject(a->path, TCliAccess::Read, [a](TTumbralFile& f) {
@@ -272,7 +264,7 @@ TCliRun Cuts(CLI::App& c)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     c.add_option("KEY", a->key, "the key's number")->required();
     c.add_option("CUTS", a->cuts, "the cuts as shown (empty: back to the generator)")->required();
     return [a] {
@@ -298,7 +290,7 @@ TCliRun Cuts(CLI::App& c)
 
 TCliRun Pinning(CLI::App& c)
 {
-    auto path = FileArgument(c);
+    auto path = CliProjectFile(c);
     return [path] {
         return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
             for (PLock l : f.LocksByOrder())

@@ -14,7 +14,7 @@ TCliRun Hardware(CLI::App& c)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     CLI::Option* apply =
         c.add_option("--apply", a->apply, "a catalogue text to apply")->option_text("TEXTFILE");
     return [a, apply] {

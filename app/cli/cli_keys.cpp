@@ -9,17 +9,9 @@
 
 namespace {
 
-// The project file alone.
-std::shared_ptr<std::string> FileArgument(CLI::App& c)
-{
-    auto path = std::make_shared<std::string>();
-    c.add_option("FILE", *path, "the project file")->required();
-    return path;
-}
-
 TCliRun ListKeys(CLI::App& c)
 {
-    auto path = FileArgument(c);
+    auto path = CliProjectFile(c);
     return [path] {
         return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
             for (PKey k : f.KeysByOrder())
@@ -34,7 +26,7 @@ TCliRun ListKeys(CLI::App& c)
 
 TCliRun ListLocks(CLI::App& c)
 {
-    auto path = FileArgument(c);
+    auto path = CliProjectFile(c);
     return [path] {
         return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
             for (PLock l : f.LocksByOrder())
@@ -58,7 +50,7 @@ TCliRun Add(CLI::App& c, bool keys)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     c.add_option("NUMBER", a->numbers, keys ? "the new keys' numbers" : "the new locks' numbers")
         ->required();
     c.add_option("--after", a->after, "display position to insert after (0-based)")
@@ -84,7 +76,7 @@ TCliRun Delete(CLI::App& c, bool keys)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     c.add_option("NUMBER", a->number, keys ? "the key's number" : "the lock's number")->required();
     return [a, keys] {
         return CliWithProject(a->path, TCliAccess::Change, [a, keys](TTumbralFile& f) {
@@ -118,7 +110,7 @@ TCliRun Link(CLI::App& c, bool on)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     c.add_option("KEY", a->key, "the key's number")->required();
     c.add_option("LOCK", a->lock, "the lock's number")->required();
     return [a, on] {

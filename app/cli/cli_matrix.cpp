@@ -38,8 +38,7 @@ void PrintMatrix(TTumbralFile& f)
 
 TCliRun Matrix(CLI::App& c)
 {
-    auto path = std::make_shared<std::string>();
-    c.add_option("FILE", *path, "the project file")->required();
+    auto path = CliProjectFile(c);
     return [path] {
         return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
             PrintMatrix(f);

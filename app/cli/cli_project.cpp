@@ -25,8 +25,7 @@ TCliRun New(CLI::App& c)
 
 TCliRun Info(CLI::App& c)
 {
-    auto path = std::make_shared<std::string>();
-    c.add_option("FILE", *path, "the project file")->required();
+    auto path = CliProjectFile(c);
     return [path] {
         return CliWithProject(*path, TCliAccess::Read, [](TTumbralFile& f) {
             for (const auto& row : f.GetAllInfo())
@@ -44,7 +43,7 @@ TCliRun Set(CLI::App& c)
     };
 
     auto a = std::make_shared<TArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     c.add_option("NAME", a->name, "the info row")->required();
     c.add_option("VALUE", a->value, "its new value")->required();
     return [a] {

@@ -81,7 +81,7 @@ int Draw(const TDrawArgs& a, bool byKey)
 TCliRun DrawCommand(CLI::App& c)
 {
     auto a = std::make_shared<TDrawArgs>();
-    c.add_option("FILE", a->path, "the project file")->required();
+    CliProjectFile(c, a->path);
     CLI::Option* key = c.add_option("--key", a->key, "the key to draw")->option_text("KEY");
     CLI::Option* lock = c.add_option("--lock", a->lock, "the lock whose pin stacks to draw")
                             ->option_text("LOCK")
