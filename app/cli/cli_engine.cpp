@@ -104,7 +104,7 @@ TCliRun Settings(CLI::App& c)
     return [a] {
         if (a->settings.empty())
             return CliWithProject(a->path, TCliAccess::Read, [](TTumbralFile& f) {
-                f.GetSystemType()->SaveSettings();
+                CliSystemType(f).SaveSettings();
                 std::string row = f.GetInfo(CliSystemType(f).Class().ClassName);
                 if (row.empty())
                     row = f.GetInfo("TSystemType_GenericInline");
