@@ -1,14 +1,6 @@
 #include "core/engine/uNumbering.h"
 
-#include <stdexcept>
-
 namespace {
-
-std::vector<const TNumberingSystemClass*>& Classes()
-{
-    static std::vector<const TNumberingSystemClass*> classes;
-    return classes;
-}
 
 std::string Decimal(int64_t n)
 {
@@ -235,41 +227,37 @@ std::string TNumbering_MCHolland::LockNumber()
     return "C" + Decimal(++m_lockCounter);
 }
 
+TClassRegistry<TNumberingSystemClass>& NumberingSystemClasses()
+{
+    static TClassRegistry<TNumberingSystemClass> registry("NumberSystems Index out of bounds ");
+    return registry;
+}
+
 int RegisterNumberingSystem(const TNumberingSystemClass* cls)
 {
-    auto& list = Classes();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == cls)
-            return static_cast<int>(i);
-    list.push_back(cls);
-    return static_cast<int>(list.size()) - 1;
+    return NumberingSystemClasses().Register(cls);
 }
 
 int NumberingSystemCount()
 {
-    return static_cast<int>(Classes().size());
+    return NumberingSystemClasses().Count();
 }
 
 const TNumberingSystemClass* GetNumberingSystem(int index)
 {
-    if (index < 0 || index >= NumberingSystemCount())
-        throw std::runtime_error("NumberSystems Index out of bounds " + std::to_string(index));
-    return Classes()[static_cast<size_t>(index)];
+    return NumberingSystemClasses().Get(index);
 }
 
 int IndexOfNumberingSystem(const std::string& className)
 {
-    const auto& list = Classes();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i]->ClassName == className)
-            return static_cast<int>(i);
-    return -1;
+    return NumberingSystemClasses().IndexOf(
+        [&](const TNumberingSystemClass& cls) { return cls.ClassName == className; });
 }
 
 const TNumberingSystemClass* FindNumberingSystem(const std::string& className)
 {
     const int index = IndexOfNumberingSystem(className);
-    return index < 0 ? nullptr : Classes()[static_cast<size_t>(index)];
+    return index < 0 ? nullptr : GetNumberingSystem(index);
 }
 
 void RegisterNumberingSystems()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/uClassRegistry.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -150,10 +152,12 @@ private:
     int32_t m_lockCounter = 0;
 };
 
-// Registry of numbering scheme classes, in registration order; never emptied.
+// Registry of numbering scheme classes, in registration order; never emptied. The functions
+// below forward to it.
+TClassRegistry<TNumberingSystemClass>& NumberingSystemClasses();
 int RegisterNumberingSystem(const TNumberingSystemClass* cls);
 int NumberingSystemCount();
-// Raises std::runtime_error "NumberSystems Index out of bounds <index>" outside the range.
+// Raises std::out_of_range "NumberSystems Index out of bounds <index>" outside the range.
 const TNumberingSystemClass* GetNumberingSystem(int index);
 // The registered class with this class name, or null; its position, or -1.
 const TNumberingSystemClass* FindNumberingSystem(const std::string& className);

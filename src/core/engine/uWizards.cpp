@@ -5,8 +5,8 @@
 #include "core/engine/uNumbering.h"
 #include "core/engine/uSystemType.h"
 #include "core/shell/uGlobal.h"
-#include "core/storage/uMinSqlite3.h"
 #include "core/storage/uTumbralFile.h"
+#include "core/storage/uWizardStorage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,12 +16,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::vector<const TProjectWizardClass*>& Classes()
-{
-    static std::vector<const TProjectWizardClass*> classes;
-    return classes;
-}
 
 std::map<std::string, TWizardRunner>& Runners()
 {
@@ -210,26 +204,25 @@ void SetWizardRunner(const std::string& className, TWizardRunner runner)
         Runners().erase(className);
 }
 
+TClassRegistry<TProjectWizardClass>& WizardClasses()
+{
+    static TClassRegistry<TProjectWizardClass> registry("Wizard Index out of bounds ");
+    return registry;
+}
+
 int RegisterWizard(const TProjectWizardClass* cls)
 {
-    auto& list = Classes();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == cls)
-            return static_cast<int>(i);
-    list.push_back(cls);
-    return static_cast<int>(list.size()) - 1;
+    return WizardClasses().Register(cls);
 }
 
 int WizardCount()
 {
-    return static_cast<int>(Classes().size());
+    return WizardClasses().Count();
 }
 
 const TProjectWizardClass* GetWizard(int index)
 {
-    if (index < 0 || index >= WizardCount())
-        throw std::runtime_error("Wizard Index out of bounds " + std::to_string(index));
-    return Classes()[static_cast<size_t>(index)];
+    return WizardClasses().Get(index);
 }
 
 void RegisterWizards()
@@ -275,19 +268,7 @@ void BuildSimpleWizard(TTumbralFile& file,
     if (file.KeyCount() > 0 || file.LockCount() > 0)
         throw TTumbralException("Wizard_ProjectNotEmpty");
     RunBuild(file, [&](TBuildProgress& progress) {
-        TMinDatabase& db = file.Database();
-        auto insertKey = db.CreateQuery();
-        insertKey->SetSQL("insert into keys (key_id, key_number, key_order, key_version) "
-                          "values(?,?,?,0)");
-        insertKey->Prepare();
-        auto insertLock = db.CreateQuery();
-        insertLock->SetSQL("insert into locks(lock_id, lock_number, lock_order, lock_version) "
-                           "values(?,?,?,0)");
-        insertLock->Prepare();
-        auto insertLink = db.CreateQuery();
-        insertLink->SetSQL("insert into key_lock(key_id, lock_id, key_lock_version) "
-                           "values(?,?,0)");
-        insertLink->Prepare();
+        TWizardRowWriter rows(file);
 
         // Plain inserts skip the project file's number checks, so they are made here: a
         // scheme that repeats a number must not leave two keys (or locks) sharing it.
@@ -296,26 +277,16 @@ void BuildSimpleWizard(TTumbralFile& file,
         auto addKey = [&](const std::string& number) {
             CheckNumber(keyNumbers, number, "Error_KeyNumberRequired", "Error_KeyNumberInUse");
             ++keyId;
-            insertKey->GetParam(0).SetAsInteger(keyId);
-            insertKey->GetParam(1).SetAsUTF8String(number);
-            insertKey->GetParam(2).SetAsInteger(keyId - 1);
-            insertKey->Execute();
+            rows.InsertKey(keyId, number, keyId - 1);
             return keyId;
         };
         auto addLock = [&](const std::string& number) {
             CheckNumber(lockNumbers, number, "Error_LockNumberRequired", "Error_LockNumberInUse");
             ++lockId;
-            insertLock->GetParam(0).SetAsInteger(lockId);
-            insertLock->GetParam(1).SetAsUTF8String(number);
-            insertLock->GetParam(2).SetAsInteger(lockId - 1);
-            insertLock->Execute();
+            rows.InsertLock(lockId, number, lockId - 1);
             return lockId;
         };
-        auto link = [&](int64_t key, int64_t lock) {
-            insertLink->GetParam(0).SetAsInteger(key);
-            insertLink->GetParam(1).SetAsInteger(lock);
-            insertLink->Execute();
-        };
+        auto link = [&](int64_t key, int64_t lock) { rows.InsertKeyLock(key, lock); };
 
         const int64_t total = int64_t{keysPerMaster} * masters + masters;
         int64_t done = 0;
@@ -342,9 +313,6 @@ void BuildSimpleWizard(TTumbralFile& file,
                 progress.Report(++done, total);
             }
         }
-        insertKey->Close();
-        insertLock->Close();
-        insertLink->Close();
         progress.Done();
     });
     file.SetModified();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/uClassRegistry.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,10 +42,12 @@ using TWizardRunner = std::function<bool()>;
 // Installs (or, with an empty runner, removes) the form of a wizard class.
 void SetWizardRunner(const std::string& className, TWizardRunner runner);
 
-// Registry of wizard classes, in registration order; never emptied.
+// Registry of wizard classes, in registration order; never emptied. The functions below forward
+// to it.
+TClassRegistry<TProjectWizardClass>& WizardClasses();
 int RegisterWizard(const TProjectWizardClass* cls);
 int WizardCount();
-// Raises std::runtime_error "Wizard Index out of bounds <index>" outside the range.
+// Raises std::out_of_range "Wizard Index out of bounds <index>" outside the range.
 const TProjectWizardClass* GetWizard(int index);
 // Registers the built-in wizards in their fixed order: simple, two-level, tree, blank.
 void RegisterWizards();

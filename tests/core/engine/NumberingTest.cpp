@@ -115,7 +115,7 @@ std::string ErrorOf(int index)
 {
     try {
         GetNumberingSystem(index);
-    } catch (const std::runtime_error& e) {
+    } catch (const std::out_of_range& e) {
         return e.what();
     }
     return "(no error)";

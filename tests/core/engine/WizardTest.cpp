@@ -125,7 +125,7 @@ TEST_F(WizardTest, RegistryOrderAndBounds)
         try {
             GetWizard(bad);
             ADD_FAILURE() << bad;
-        } catch (const std::runtime_error& e) {
+        } catch (const std::out_of_range& e) {
             EXPECT_EQ(std::string(e.what()), "Wizard Index out of bounds " + std::to_string(bad));
         }
     }
