@@ -2,10 +2,11 @@
 
 #include "core/common/uOneShotTimer.h"
 #include "core/common/uProgress.h"
-#include "core/storage/uMinSqlite3.h"
+#include "core/common/uTumbralException.h"
 #include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <stdexcept>
 #include <vector>
@@ -15,17 +16,28 @@ namespace {
 // One second after the last change, as the settings panels expect.
 constexpr int kSaveDelayMs = 1000;
 
-std::vector<const TSystemTypeClass*>& Classes()
-{
-    static std::vector<const TSystemTypeClass*> classes;
-    return classes;
-}
-
 THardwareEditor& HardwareEditor()
 {
     static THardwareEditor editor;
     return editor;
 }
+
+// Asks the type about every pair: right for any type, the cache of nothing.
+class TPlainOpenings : public TOpeningsCache
+{
+public:
+    explicit TPlainOpenings(TSystemType& type)
+        : m_type(type)
+    {}
+
+    bool Opens(const RKey* key, const RLock* lock) override
+    {
+        return m_type.KeyOpensLock(key, lock);
+    }
+
+private:
+    TSystemType& m_type;
+};
 
 } // namespace
 
@@ -33,7 +45,8 @@ TSystemType::TSystemType(TTumbralFile& file)
     : m_file(file)
     , m_saveTimer(CreateOneShotTimer())
 {
-    RelaxedRules = file.Database().IsConnected() && file.GetInfo("RelaxedRules") == "yes";
+    // A type is made only for a project whose database is there (new or being opened).
+    RelaxedRules = file.GetInfo("RelaxedRules") == "yes";
     m_saveTimer->SetCallback([this]() {
         m_settingsUnsaved = false;
         SaveSettings();
@@ -94,6 +107,48 @@ std::vector<PLock> TSystemType::GetPhantomLocks(const RKey* key)
         if (!m_file.IsKeyLock(key->key_id, lock->lock_id) && KeyOpensLock(key, lock))
             result.push_back(lock);
     return result;
+}
+
+std::unique_ptr<TOpeningsCache> TSystemType::CreateOpeningsCache()
+{
+    return std::make_unique<TPlainOpenings>(*this);
+}
+
+std::vector<TSettingInfo> TSystemType::Settings() const
+{
+    return {};
+}
+
+std::string TSystemType::ApplySetting(const std::string& name, const std::string&)
+{
+    throw TTumbralException("Error_UnknownSetting", {name});
+}
+
+std::string TSystemType::GetSetting(const std::string& name) const
+{
+    throw TTumbralException("Error_UnknownSetting", {name});
+}
+
+bool TSystemType::FindSetting(const std::string& name, TSettingInfo& info) const
+{
+    for (auto& s : Settings()) {
+        if (s.Name == name) {
+            info = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t TSystemType::SettingNumber(const TSettingInfo& info, const std::string& value)
+{
+    int32_t number = 0;
+    auto r = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (value.empty() || r.ec != std::errc() || r.ptr != value.data() + value.size())
+        throw TTumbralException(
+            "Error_SettingNotANumber",
+            {info.Name, std::to_string(info.Low), std::to_string(info.High), value});
+    return number;
 }
 
 std::string TSystemType::PinningChartText(const RLock*)
@@ -273,34 +328,31 @@ void SetHardwareEditor(THardwareEditor editor)
     HardwareEditor() = std::move(editor);
 }
 
+TClassRegistry<TSystemTypeClass>& SystemTypeClasses()
+{
+    static TClassRegistry<TSystemTypeClass> registry("SystemTypeClass index out of bounds ");
+    return registry;
+}
+
 int RegisterSystemTypeClass(const TSystemTypeClass* cls)
 {
-    auto& list = Classes();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i] == cls)
-            return static_cast<int>(i);
-    list.push_back(cls);
-    return static_cast<int>(list.size()) - 1;
+    return SystemTypeClasses().Register(cls);
 }
 
 int SystemTypeClassCount()
 {
-    return static_cast<int>(Classes().size());
+    return SystemTypeClasses().Count();
 }
 
 const TSystemTypeClass* GetSystemTypeClass(int index)
 {
-    if (index < 0 || index >= SystemTypeClassCount())
-        throw std::out_of_range("SystemTypeClass index out of bounds " + std::to_string(index));
-    return Classes()[index];
+    return SystemTypeClasses().Get(index);
 }
 
 const TSystemTypeClass* FindSystemTypeClass(const std::string& identifier)
 {
     if (identifier.empty())
         return nullptr;
-    for (auto* cls : Classes())
-        if (cls->Identifier == identifier)
-            return cls;
-    return nullptr;
+    return SystemTypeClasses().Find(
+        [&](const TSystemTypeClass& cls) { return cls.Identifier == identifier; });
 }

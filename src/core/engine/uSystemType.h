@@ -2,6 +2,7 @@
 
 #include "core/common/TumbralTypes.h"
 #include "core/common/uCanvas.h"
+#include "core/common/uClassRegistry.h"
 
 #include <functional>
 #include <memory>
@@ -44,6 +45,38 @@ enum class TSystemTypeEvent
     Destroyed, // the type is going away: listeners must let go of it
 };
 
+// What a setting by name holds.
+enum class TSettingKind
+{
+    Integer, // decimal; refused when it does not fit 32 bits, clamped to Low..High by its setter
+    Boolean, // "yes" or "no"; anything but "yes" reads as no
+    Text,
+};
+
+// One setting of a system type, as the settings text, presets, the command line and the settings
+// panel name it.
+struct TSettingInfo
+{
+    std::string Name;
+    TSettingKind Kind = TSettingKind::Integer;
+    // The limits of an integer setting as they stand now (cut indexes follow the cut symbols).
+    int32_t Low = 0;
+    int32_t High = 0;
+    bool Stored = true;           // a line of the type's settings text
+    bool InPreset = false;        // part of a preset's data
+    bool FrozenByRelease = false; // fixed once the project has a release
+};
+
+// Decides KeyOpensLock for many key-lock pairs at once (the key matrix's marks). It may keep
+// per-lock work between calls, so it is valid only while keys, locks and settings stay as they
+// were when it was made.
+class TOpeningsCache
+{
+public:
+    virtual ~TOpeningsCache() = default;
+    virtual bool Opens(const RKey* key, const RLock* lock) = 0;
+};
+
 // The keying rules of a project's lock hardware family. It owns no widgets: a settings panel in
 // the desktop program edits it through its operations and listens to its events.
 class TSystemType
@@ -59,6 +92,8 @@ public:
     virtual ~TSystemType();
 
     // --- fields ---
+    // The top master key as the user entered it or the file holds it (stored order), even while
+    // it breaks the rules: the key shown, used and named in an error is always this text.
     std::string MasterKey;
     bool ReverseBitting = false;
     bool RelaxedRules = false;
@@ -107,6 +142,34 @@ public:
     // Whether the main window's phantom check applies to this type.
     virtual bool SupportsPhantomCheck() const { return true; }
 
+    // A cache for many KeyOpensLock questions; the default asks KeyOpensLock every time.
+    virtual std::unique_ptr<TOpeningsCache> CreateOpeningsCache();
+
+    // --- settings by name ---
+    // The type's settings in the order its settings text is written; empty for a type without.
+    virtual std::vector<TSettingInfo> Settings() const;
+    // A user's change of one setting through the type's own setter, with its limits and the
+    // rules that follow it (a change of keying rule clears the preset name and is saved after
+    // the usual delay). Raises "Error_UnknownSetting" for a name the type lacks,
+    // "Error_SettingNotANumber" (with the limits) for an integer that is no number of 32 bits,
+    // "Error_SettingsFrozen" for a setting a release fixed, and "Error_InvalidMasterKey" for a
+    // master key that breaks the rules (which then stays as it was). Returns the phrase code of
+    // a warning when the value was only partly taken, else empty.
+    virtual std::string ApplySetting(const std::string& name, const std::string& value);
+    // The setting's value as its settings text writes it; raises "Error_UnknownSetting".
+    virtual std::string GetSetting(const std::string& name) const;
+    // The named setting, or false.
+    bool FindSetting(const std::string& name, TSettingInfo& info) const;
+
+    // --- the top master key ---
+    // The master key (MasterKey, stored order) obeys the rules as they stand now.
+    virtual bool MasterKeyValid() const { return !MasterKey.empty(); }
+
+    // The random master key action: a new valid key if one can be found, stored and saved after
+    // the usual delay. Returns whether the result is valid; raises "Error_SettingsFrozen" once a
+    // release fixed the key.
+    virtual bool RandomizeMasterKey() { return false; }
+
     // --- helpers ---
     void DoProgress(int percent);
     std::string DisplayOrder(const std::string& text) const;
@@ -132,6 +195,10 @@ public:
     TTumbralFile& File() const { return m_file; }
 
 protected:
+    // Reads an integer setting's value: the number, or "Error_SettingNotANumber" with the
+    // setting's limits when it is no decimal number of 32 bits.
+    static int32_t SettingNumber(const TSettingInfo& info, const std::string& value);
+
     TTumbralFile& m_file;
     std::unique_ptr<TOneShotTimer> m_saveTimer;
     // The settings differ from what the project file holds.
@@ -145,7 +212,8 @@ private:
 using THardwareEditor = std::function<bool(RHardware& hardware)>;
 void SetHardwareEditor(THardwareEditor editor);
 
-// Registry of system type classes, in registration order.
+// Registry of system type classes, in registration order; the functions below forward to it.
+TClassRegistry<TSystemTypeClass>& SystemTypeClasses();
 int RegisterSystemTypeClass(const TSystemTypeClass* cls);
 int SystemTypeClassCount();
 const TSystemTypeClass* GetSystemTypeClass(int index);

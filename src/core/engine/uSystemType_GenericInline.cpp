@@ -7,12 +7,12 @@
 #include "core/engine/uPresets.h"
 #include "core/engine/uSettingsText.h"
 #include "core/shell/uGlobal.h"
-#include "core/storage/uMinSqlite3.h"
 #include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -113,6 +113,7 @@ bool TSystemType_GenericInline::SetCutSymbols(const std::string& text)
     CutSymbols = kept;
     ShallowestCut = 0;
     DeepestCut = CutSymbols.empty() ? 0 : static_cast<int32_t>(CutSymbols.size()) - 1;
+    DeepestFirstCut = DeepestCut;
     ClampCutIndexes();
     RevalidateMasterKey();
     Notify(TSystemTypeEvent::SettingsChanged);
@@ -256,37 +257,39 @@ bool TSystemType_GenericInline::ValidateKeyCuts(const std::string& cuts)
 bool TSystemType_GenericInline::SetMasterKey(const std::string& text)
 {
     CheckNotFrozen();
-    MasterKeyText = text;
+    // The text stays the master key even when it breaks the rules: shown in red, refused by
+    // the generator with this very text, and stored as it is.
+    MasterKey = text;
     TopMasterCuts.clear();
-    MasterKey.clear();
     TCuts cuts = StringToCuts(text);
-    if (!cuts.empty() && ValidateCuts(cuts, true)) {
+    bool valid = !cuts.empty() && ValidateCuts(cuts, true);
+    if (valid)
         TopMasterCuts = cuts;
-        MasterKey = CutsToString(cuts);
-        Notify(TSystemTypeEvent::SettingsChanged);
-        return true;
-    }
     Notify(TSystemTypeEvent::SettingsChanged);
-    return false;
+    return valid;
 }
 
 void TSystemType_GenericInline::SetMasterKeyUnchecked(const std::string& text)
 {
-    MasterKeyText = text;
+    MasterKey = text;
     TopMasterCuts = StringToCuts(text);
-    MasterKey = CutsToString(TopMasterCuts);
     Notify(TSystemTypeEvent::SettingsChanged);
+}
+
+bool TSystemType_GenericInline::MasterKeyValid() const
+{
+    return ValidateCuts(TopMasterCuts, true);
 }
 
 void TSystemType_GenericInline::RevalidateMasterKey()
 {
     // The master key must follow changes of the chambers and symbols: re-read it from its text.
     // A released system keeps the master key it was released with, whatever the rules say now.
-    if ((MasterKeyText.empty() && MasterKey.empty()) || (SettingsFrozen() && !m_loading))
+    if (MasterKey.empty() || (SettingsFrozen() && !m_loading))
         return;
     bool wasLoading = m_loading;
     m_loading = true;
-    SetMasterKey(MasterKeyText.empty() ? MasterKey : MasterKeyText);
+    SetMasterKey(MasterKey);
     m_loading = wasLoading;
 }
 
@@ -404,59 +407,358 @@ void TSystemType_GenericInline::UpdateControlsEnabled()
     Notify(TSystemTypeEvent::ControlsEnabled);
 }
 
+namespace {
+
+using TInline = TSystemType_GenericInline;
+
+constexpr unsigned kPreset = 1;   // part of a preset's data
+constexpr unsigned kFrozen = 2;   // fixed once the project has a release
+constexpr unsigned kRule = 4;     // a keying rule: a change clears the preset and re-fits the rest
+constexpr unsigned kOwnRow = 8;   // kept in an info row of its own, not in the settings text
+constexpr unsigned kNotRead = 16; // read by ReadSettingsText in a way of its own
+
+// One setting of the in-line type: its name, kind and limits, and how it is read and written
+// through the type's own setters. The table below is the one list of names: the settings text,
+// presets, the command line and the settings panel all go through it.
+struct TInlineSetting
+{
+    const char* Name;
+    TSettingKind Kind;
+    unsigned Flags;
+    void (*Limits)(const TInline& t, int32_t& low, int32_t& high);
+    std::string (*Get)(const TInline& t);
+    // Sets the value (an integer arrives as number, every kind as text); a warning code or "".
+    std::string (*Set)(TInline& t, const std::string& text, int32_t number);
+};
+
+void NoLimits(const TInline&, int32_t& low, int32_t& high)
+{
+    low = high = 0;
+}
+
+void CutIndexLimits(const TInline& t, int32_t& low, int32_t& high)
+{
+    low = 0;
+    high = std::max(0, static_cast<int32_t>(t.CutSymbols.size()) - 1);
+}
+
+template <int32_t Low, int32_t High>
+void FixedLimits(const TInline&, int32_t& low, int32_t& high)
+{
+    low = Low;
+    high = High;
+}
+
+std::string YesNo(bool value)
+{
+    return value ? "yes" : "no";
+}
+
+// In the order the settings text is written. A plain constant array: the project file may still
+// save settings while the program's statics are torn down.
+constexpr TInlineSetting kInlineSettings[] = {
+    {"NumberPins",
+     TSettingKind::Integer,
+     kPreset | kFrozen | kRule,
+     FixedLimits<2, 16>,
+     [](const TInline& t) { return std::to_string(t.NumberPins); },
+     [](TInline& t, const std::string&, int32_t n) {
+         t.SetNumberPins(n);
+         return std::string();
+     }},
+    {"CutSymbols",
+     TSettingKind::Text,
+     kPreset | kFrozen | kRule | kNotRead,
+     NoLimits,
+     [](const TInline& t) { return t.CutSymbols; },
+     [](TInline& t, const std::string& text, int32_t) {
+         return t.SetCutSymbols(text) ? std::string() : std::string("Error_TooManyCutSymbols");
+     }},
+    {"DeepestCut",
+     TSettingKind::Integer,
+     kPreset | kRule | kNotRead,
+     CutIndexLimits,
+     [](const TInline& t) { return std::to_string(t.DeepestCut); },
+     [](TInline& t, const std::string&, int32_t n) {
+         t.SetDeepestCut(n);
+         return std::string();
+     }},
+    {"ShallowestCut",
+     TSettingKind::Integer,
+     kPreset | kRule | kNotRead,
+     CutIndexLimits,
+     [](const TInline& t) { return std::to_string(t.ShallowestCut); },
+     [](TInline& t, const std::string&, int32_t n) {
+         t.SetShallowestCut(n);
+         return std::string();
+     }},
+    {"DeepestFirstCut",
+     TSettingKind::Integer,
+     kPreset | kFrozen | kRule,
+     CutIndexLimits,
+     [](const TInline& t) { return std::to_string(t.DeepestFirstCut); },
+     [](TInline& t, const std::string&, int32_t n) {
+         t.SetDeepestFirstCut(n);
+         return std::string();
+     }},
+    {"MinCutDiff",
+     TSettingKind::Integer,
+     kPreset | kRule,
+     FixedLimits<1, 6>,
+     [](const TInline& t) { return std::to_string(t.MinCutDiff); },
+     [](TInline& t, const std::string&, int32_t n) {
+         t.SetMinCutDiff(n);
+         return std::string();
+     }},
+    {"MinPinSize",
+     TSettingKind::Integer,
+     kPreset | kFrozen | kRule,
+     FixedLimits<1, 6>,
+     [](const TInline& t) { return std::to_string(t.MinPinSize); },
+     [](TInline& t, const std::string&, int32_t n) {
+         t.SetMinPinSize(n);
+         return std::string();
+     }},
+    {"MaxAdjDiff",
+     TSettingKind::Integer,
+     kPreset | kRule,
+     FixedLimits<3, 9>,
+     [](const TInline& t) { return std::to_string(t.MaxAdjDiff); },
+     [](TInline& t, const std::string&, int32_t n) {
+         t.SetMaxAdjDiff(n);
+         return std::string();
+     }},
+    {"MaxAlikeAdjCuts",
+     TSettingKind::Integer,
+     kPreset | kRule,
+     FixedLimits<1, 15>,
+     [](const TInline& t) { return std::to_string(t.MaxAlikeAdjCuts); },
+     [](TInline& t, const std::string&, int32_t n) {
+         t.SetMaxAlikeAdjCuts(n);
+         return std::string();
+     }},
+    {"MasterKey",
+     TSettingKind::Text,
+     kFrozen | kNotRead,
+     NoLimits,
+     [](const TInline& t) { return t.MasterKey; },
+     [](TInline& t, const std::string& text, int32_t) {
+         // A key that breaks the rules is refused and the old one stays; the settings
+         // panel keeps a half-typed key through SetMasterKey instead.
+         std::string old = t.MasterKey;
+         if (!t.SetMasterKey(text)) {
+             t.SetMasterKey(old);
+             throw TTumbralException("Error_InvalidMasterKey", {text});
+         }
+         return std::string();
+     }},
+    {"CylinderOrder",
+     TSettingKind::Text,
+     kNotRead,
+     NoLimits,
+     [](const TInline& t) { return t.CylinderOrderText(); },
+     [](TInline& t, const std::string& text, int32_t) {
+         t.SetCylinderOrder(text);
+         return std::string();
+     }},
+    {"Preset",
+     TSettingKind::Text,
+     0,
+     NoLimits,
+     [](const TInline& t) { return t.Preset; },
+     [](TInline& t, const std::string& text, int32_t) {
+         t.Preset = text;
+         return std::string();
+     }},
+    {"ReverseBitting",
+     TSettingKind::Boolean,
+     kPreset,
+     NoLimits,
+     [](const TInline& t) { return YesNo(t.ReverseBitting); },
+     [](TInline& t, const std::string& text, int32_t) {
+         t.SetReverseBitting(text == "yes");
+         return std::string();
+     }},
+    {"RelaxedRules",
+     TSettingKind::Boolean,
+     kRule | kOwnRow,
+     NoLimits,
+     [](const TInline& t) { return YesNo(t.RelaxedRules); },
+     [](TInline& t, const std::string& text, int32_t) {
+         t.SetRelaxedRules(text == "yes");
+         return std::string();
+     }},
+};
+
+const auto& InlineSettings()
+{
+    return kInlineSettings;
+}
+
+const TInlineSetting* FindInlineSetting(const std::string& name)
+{
+    for (const auto& s : InlineSettings())
+        if (name == s.Name)
+            return &s;
+    return nullptr;
+}
+
+TSettingInfo InfoOf(const TInlineSetting& s, const TInline& t)
+{
+    TSettingInfo info;
+    info.Name = s.Name;
+    info.Kind = s.Kind;
+    s.Limits(t, info.Low, info.High);
+    info.Stored = !(s.Flags & kOwnRow);
+    info.InPreset = s.Flags & kPreset;
+    info.FrozenByRelease = s.Flags & kFrozen;
+    return info;
+}
+
+// The defaults a missing or unreadable value takes: a stored row's, or a preset's where they
+// differ.
+int32_t DefaultOf(const std::string& name, const TInline& t, bool preset)
+{
+    if (name == "NumberPins")
+        return 6;
+    if (name == "DeepestFirstCut")
+        return preset ? t.DeepestCut : 7;
+    if (name == "MinCutDiff")
+        return 2;
+    if (name == "MinPinSize")
+        return t.MinCutDiff;
+    if (name == "MaxAdjDiff")
+        return preset ? 5 : 7;
+    if (name == "MaxAlikeAdjCuts")
+        return 2;
+    return 0;
+}
+
+// Cut symbols made of the decimal numbers from shallowest to deepest (the settings of older
+// files). Both are cut indexes, so at most as many as the type has symbols: a stored text can
+// never make this loop long.
+std::string NumberSymbols(int32_t shallowest, int32_t deepest)
+{
+    shallowest = Clamp(shallowest, 0, static_cast<int>(kMaxCutSymbols) - 1);
+    deepest = Clamp(deepest, 0, static_cast<int>(kMaxCutSymbols) - 1);
+    std::string symbols;
+    for (int32_t i = shallowest; i <= deepest; ++i)
+        symbols += std::to_string(i);
+    return symbols;
+}
+
+} // namespace
+
+std::vector<TSettingInfo> TSystemType_GenericInline::Settings() const
+{
+    std::vector<TSettingInfo> list;
+    for (const auto& s : InlineSettings())
+        list.push_back(InfoOf(s, *this));
+    return list;
+}
+
+std::string TSystemType_GenericInline::GetSetting(const std::string& name) const
+{
+    const TInlineSetting* s = FindInlineSetting(name);
+    if (!s)
+        return TSystemType::GetSetting(name);
+    return s->Get(*this);
+}
+
+std::string TSystemType_GenericInline::ApplySetting(const std::string& name,
+                                                    const std::string& value)
+{
+    const TInlineSetting* s = FindInlineSetting(name);
+    if (!s)
+        return TSystemType::ApplySetting(name, value);
+    if ((s->Flags & kFrozen) && SettingsFrozen())
+        throw TTumbralException("Error_SettingsFrozen");
+    int32_t number = 0;
+    if (s->Kind == TSettingKind::Integer)
+        number = SettingNumber(InfoOf(*s, *this), value);
+    std::string warning = s->Set(*this, value, number);
+    if (s->Flags & kRule) {
+        SettingsChanged();
+    } else {
+        Notify(TSystemTypeEvent::SettingsChanged);
+        ScheduleSave();
+    }
+    return warning;
+}
+
+void TSystemType_GenericInline::ReadSettingsText(const std::string& text, bool preset)
+{
+    TSettingsText s(text);
+    bool wasLoading = m_loading;
+    m_loading = true;
+    try {
+        bool numberSymbols = false;
+        for (const auto& setting : InlineSettings()) {
+            const std::string name = setting.Name;
+            if ((setting.Flags & kOwnRow) || (preset && !(setting.Flags & kPreset)))
+                continue;
+            if (!(setting.Flags & kNotRead)) {
+                if (setting.Kind == TSettingKind::Integer)
+                    setting.Set(*this, {}, s.GetInt(name, DefaultOf(name, *this, preset)));
+                else if (setting.Kind == TSettingKind::Boolean)
+                    setting.Set(*this, YesNo(s.GetBool(name, preset && ReverseBitting)), 0);
+                else
+                    setting.Set(*this, s.Get(name), 0);
+            } else if (name == "CutSymbols") {
+                SetCutSymbols(s.Get(name));
+                if (CutSymbols.empty()) {
+                    numberSymbols = true;
+                    SetCutSymbols(
+                        NumberSymbols(s.GetInt("ShallowestCut", 0), s.GetInt("DeepestCut", 9)));
+                }
+                if (CutSymbols.empty())
+                    SetCutSymbols("0123456789");
+            } else if (name == "DeepestCut" || name == "ShallowestCut") {
+                // With symbols of their own they are indexes into them (missing: the whole
+                // range); otherwise they were the numbers the symbols were made of.
+                if (!numberSymbols && s.Has(name))
+                    setting.Set(*this, {}, s.GetInt(name, name == "DeepestCut" ? DeepestCut : 0));
+            } else if (name == "MasterKey") {
+                // Only a project without any settings gets a new master key: a file's own key,
+                // even an empty or broken one, is what the user sees, codes with and is told
+                // about.
+                std::string master = s.Get(name);
+                if (text.empty()) {
+                    TCuts cuts;
+                    RandomMasterKey(cuts, true);
+                    master = CutsToString(cuts);
+                }
+                SetMasterKey(master);
+            } else if (name == "CylinderOrder") {
+                std::string order = preset ? std::string() : s.Get(name);
+                int n = ChamberCountOverride != -1 ? ChamberCountOverride : NumberPins;
+                if (order.rfind("012", 0) == 0) {
+                    order.clear();
+                    for (int i = 0; i < n; ++i)
+                        order += static_cast<char>('A' + i);
+                }
+                // An empty order becomes the reverse order (FEDCBA for six chambers).
+                SetCylinderOrder(order);
+            }
+        }
+        if (preset)
+            SetCylinderOrder({});
+    } catch (...) {
+        m_loading = wasLoading;
+        throw;
+    }
+    m_loading = wasLoading;
+}
+
 void TSystemType_GenericInline::LoadSettings()
 {
-    std::string row =
-        m_file.Database().IsConnected() ? m_file.GetInfo(kSettingsRow) : std::string();
+    std::string row = m_file.GetInfo(kSettingsRow);
     if (row.empty() && !CutSymbols.empty())
         return;
-    TSettingsText s(row);
     // Defaults made up here (a new project, an old file) still have to reach the file.
     if (row.empty())
         m_settingsUnsaved = true;
-    m_loading = true;
-    try {
-        ReverseBitting = s.GetBool("ReverseBitting", false);
-        NumberPins = Clamp(s.GetInt("NumberPins", 6), 2, 16);
-        SetCutSymbols(s.Get("CutSymbols"));
-        if (CutSymbols.empty()) {
-            int deepest = s.GetInt("DeepestCut", 9);
-            int shallowest = s.GetInt("ShallowestCut", 0);
-            std::string symbols;
-            for (int i = shallowest; i <= deepest; ++i)
-                symbols += std::to_string(i);
-            SetCutSymbols(symbols);
-        }
-        DeepestFirstCut = s.GetInt("DeepestFirstCut", 7);
-        ClampCutIndexes();
-        MinCutDiff = Clamp(s.GetInt("MinCutDiff", 2), 1, 6);
-        MinPinSize = Clamp(s.GetInt("MinPinSize", MinCutDiff), 1, 6);
-        MaxAdjDiff = Clamp(s.GetInt("MaxAdjDiff", 7), 3, 9);
-        MaxAlikeAdjCuts = Clamp(s.GetInt("MaxAlikeAdjCuts", 2), 1, 15);
-        Preset = s.Get("Preset");
-        std::string master = s.Get("MasterKey");
-        if (master.empty()) {
-            TCuts cuts;
-            RandomMasterKey(cuts, true);
-            master = CutsToString(cuts);
-        }
-        SetMasterKey(master);
-        std::string order = s.Get("CylinderOrder");
-        int n = ChamberCountOverride != -1 ? ChamberCountOverride : NumberPins;
-        if (order.rfind("012", 0) == 0) {
-            order.clear();
-            for (int i = 0; i < n; ++i)
-                order += static_cast<char>('A' + i);
-        } else if (order.empty()) {
-            for (int i = n - 1; i >= 0; --i)
-                order += static_cast<char>('A' + i);
-        }
-        SetCylinderOrder(order);
-    } catch (...) {
-        m_loading = false;
-        throw;
-    }
-    m_loading = false;
+    ReadSettingsText(row, false);
     Notify(TSystemTypeEvent::SettingsChanged);
 }
 
@@ -464,22 +766,10 @@ void TSystemType_GenericInline::SaveSettings()
 {
     m_saveTimer->Stop();
     m_settingsUnsaved = false;
-    if (!m_file.Database().IsConnected())
-        return;
     TSettingsText s;
-    s.SetInt("NumberPins", NumberPins);
-    s.Set("CutSymbols", CutSymbols);
-    s.SetInt("DeepestCut", DeepestCut);
-    s.SetInt("ShallowestCut", ShallowestCut);
-    s.SetInt("DeepestFirstCut", DeepestFirstCut);
-    s.SetInt("MinCutDiff", MinCutDiff);
-    s.SetInt("MinPinSize", MinPinSize);
-    s.SetInt("MaxAdjDiff", MaxAdjDiff);
-    s.SetInt("MaxAlikeAdjCuts", MaxAlikeAdjCuts);
-    s.Set("MasterKey", MasterKey);
-    s.Set("CylinderOrder", CylinderOrderText());
-    s.Set("Preset", Preset);
-    s.SetBool("ReverseBitting", ReverseBitting);
+    for (const auto& setting : InlineSettings())
+        if (!(setting.Flags & kOwnRow))
+            s.Set(setting.Name, setting.Get(*this));
     m_file.SetInfo(kSettingsRow, s.Text());
 }
 
@@ -489,19 +779,7 @@ void TSystemType_GenericInline::ApplyPreset(int64_t presetId)
     if (!Global().GetPreset(presetId, preset))
         return;
     CheckNotFrozen();
-    TSettingsText s(preset.Data);
-    NumberPins = Clamp(s.GetInt("NumberPins", 6), 2, 16);
-    SetCutSymbols(s.Get("CutSymbols"));
-    DeepestCut = s.GetInt("DeepestCut", static_cast<int>(CutSymbols.size()));
-    ShallowestCut = s.GetInt("ShallowestCut", 0);
-    DeepestFirstCut = s.GetInt("DeepestFirstCut", DeepestCut);
-    ClampCutIndexes();
-    MinCutDiff = Clamp(s.GetInt("MinCutDiff", 2), 1, 6);
-    MinPinSize = Clamp(s.GetInt("MinPinSize", MinCutDiff), 1, 6);
-    MaxAdjDiff = Clamp(s.GetInt("MaxAdjDiff", 5), 3, 9);
-    MaxAlikeAdjCuts = Clamp(s.GetInt("MaxAlikeAdjCuts", 2), 1, 15);
-    ReverseBitting = s.GetBool("ReverseBitting", ReverseBitting);
-    SetCylinderOrder(s.Get("CylinderOrder"));
+    ReadSettingsText(preset.Data, true);
     SettingsChanged();
     Preset = preset.Name;
     if (MasterKey.empty())
@@ -516,16 +794,53 @@ RPreset TSystemType_GenericInline::GetPresetRecord()
     p.Id = 0;
     p.Identifier = Identifier();
     TSettingsText s;
-    s.SetInt("NumberPins", NumberPins);
-    s.Set("CutSymbols", CutSymbols);
-    s.SetInt("DeepestCut", DeepestCut);
-    s.SetInt("ShallowestCut", ShallowestCut);
-    s.SetInt("DeepestFirstCut", DeepestFirstCut);
-    s.SetInt("MinCutDiff", MinCutDiff);
-    s.SetInt("MinPinSize", MinPinSize);
-    s.SetInt("MaxAdjDiff", MaxAdjDiff);
-    s.SetInt("MaxAlikeAdjCuts", MaxAlikeAdjCuts);
-    s.SetBool("ReverseBitting", ReverseBitting);
+    for (const auto& setting : InlineSettings())
+        if (setting.Flags & kPreset)
+            s.Set(setting.Name, setting.Get(*this));
     p.Data = s.Text();
     return p;
+}
+
+namespace {
+
+// Openings decided as the in-line type decides them, with each lock's shear lines and each
+// key's cuts worked out once.
+class TInlineOpenings : public TOpeningsCache
+{
+public:
+    explicit TInlineOpenings(TSystemType_GenericInline& type)
+        : m_type(type)
+    {}
+
+    bool Opens(const RKey* key, const RLock* lock) override
+    {
+        if (!key || !lock || key->key_cuts.empty())
+            return false;
+        auto sl = m_shearLines.find(lock->lock_id);
+        if (sl == m_shearLines.end()) {
+            TShearLines lines;
+            m_type.ComputeShearLines(lines, lock);
+            sl = m_shearLines.emplace(lock->lock_id, std::move(lines)).first;
+        }
+        auto cuts = m_cuts.find(key->key_id);
+        if (cuts == m_cuts.end())
+            cuts = m_cuts.emplace(key->key_id, m_type.StringToCuts(key->key_cuts)).first;
+        return m_type.Opens(cuts->second, sl->second);
+    }
+
+private:
+    TSystemType_GenericInline& m_type;
+    std::unordered_map<uint64_t, TShearLines> m_shearLines;
+    std::unordered_map<uint64_t, TCuts> m_cuts;
+};
+
+} // namespace
+
+std::unique_ptr<TOpeningsCache> TSystemType_GenericInline::CreateOpeningsCache()
+{
+    // Only this very type is known to decide openings from shear lines alone; a type derived
+    // from it may decide differently in its own KeyOpensLock.
+    if (&Class() != &StaticClass())
+        return TSystemType::CreateOpeningsCache();
+    return std::make_unique<TInlineOpenings>(*this);
 }

@@ -52,9 +52,7 @@ public:
     int32_t MaxAdjDiff = 7;
     int32_t MaxAlikeAdjCuts = 2;
     std::string Preset;
-    // The master key text as last entered (stored order), shown by the settings panel even
-    // while it is invalid.
-    std::string MasterKeyText;
+    // The master key's cuts while MasterKey obeys the rules; empty otherwise.
     TCuts TopMasterCuts;
     TCuts CylinderOrder;
     TCuts InverseOrder;
@@ -65,7 +63,8 @@ public:
     // release.
     void SetNumberPins(int32_t value);
     // Keeps each digit or letter once, at most 32 of them; returns false when more were given
-    // (the first 32 are kept).
+    // (the first 32 are kept). The shallowest cut becomes the first symbol and the deepest cut
+    // and the deepest first cut the last, as a locksmith who changes the symbols expects.
     bool SetCutSymbols(const std::string& text);
     void SetDeepestCut(int32_t value);
     void SetShallowestCut(int32_t value);
@@ -101,6 +100,12 @@ public:
     // The same result as checking every key against every lock, with each lock's shear lines
     // computed once for the whole check.
     int FindKeysWithPhantoms() override;
+    std::unique_ptr<TOpeningsCache> CreateOpeningsCache() override;
+    std::vector<TSettingInfo> Settings() const override;
+    std::string ApplySetting(const std::string& name, const std::string& value) override;
+    std::string GetSetting(const std::string& name) const override;
+    bool MasterKeyValid() const override;
+    bool RandomizeMasterKey() override;
 
     // --- operations added by the in-line type ---
     virtual void SetCylinderOrder(const std::string& text);
@@ -131,9 +136,6 @@ public:
 
     // Stores cuts as the master key without checking them (used by imports).
     void SetMasterKeyUnchecked(const std::string& text);
-    // The random master key action of the settings panel: a new valid master key if one can be
-    // found, stored and scheduled for saving. Returns whether the result is valid.
-    bool RandomizeMasterKey();
     void RandomizeCylinderOrder();
 
     static int PinValue(char ch);
@@ -150,6 +152,9 @@ protected:
     bool m_loading = false; // settings being read: frozen values may be set
     void ClampCutIndexes();
     void RevalidateMasterKey();
+    // Reads a settings text (the stored row, or a preset's data with the preset's defaults)
+    // through the setters, so every value is clamped to its limits before it is used.
+    void ReadSettingsText(const std::string& text, bool preset);
 
     // --- generator state ---
     std::vector<RCuts> m_nodes;

@@ -1,10 +1,9 @@
 #include "core/workspace/uKeyMatrixModel.h"
 
-#include "core/engine/uSystemType_GenericInline.h"
+#include "core/engine/uSystemType.h"
 #include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 namespace {
 
@@ -116,30 +115,14 @@ TMatrixMenuState MatrixMenuState(const TTumbralFile& file,
 }
 
 TMatrixOpenings::TMatrixOpenings(TSystemType* type)
-    : m_type(type)
-{
-    // Only the in-line type itself is known to decide openings from shear lines alone; derived
-    // types may decide differently and go through their own KeyOpensLock.
-    if (type && typeid(*type) == typeid(TSystemType_GenericInline))
-        m_inline = static_cast<TSystemType_GenericInline*>(type);
-}
+    : m_cache(type ? type->CreateOpeningsCache() : nullptr)
+{}
 
 bool TMatrixOpenings::Opens(const RKey* key, const RLock* lock)
 {
-    if (!m_type || !key || !lock || key->key_cuts.empty())
+    if (!m_cache || !key || !lock || key->key_cuts.empty())
         return false;
-    if (!m_inline)
-        return m_type->KeyOpensLock(key, lock);
-    auto sl = m_shearLines.find(lock->lock_id);
-    if (sl == m_shearLines.end()) {
-        TShearLines lines;
-        m_inline->ComputeShearLines(lines, lock);
-        sl = m_shearLines.emplace(lock->lock_id, std::move(lines)).first;
-    }
-    auto cuts = m_cuts.find(key->key_id);
-    if (cuts == m_cuts.end())
-        cuts = m_cuts.emplace(key->key_id, m_inline->StringToCuts(key->key_cuts)).first;
-    return m_inline->Opens(cuts->second, sl->second);
+    return m_cache->Opens(key, lock);
 }
 
 bool ToggleMatrixAssignment(TTumbralFile& file, PKey key, PLock lock)

@@ -6,12 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class TTumbralFile;
-class TSystemType_GenericInline;
 
 // The key matrix without a display: which key and lock a grid cell shows, the texts and colours
 // it is drawn with, and the edits a user makes in it. Line 0 of the grid is the header; rows
@@ -54,8 +53,8 @@ TMatrixMenuState MatrixMenuState(const TTumbralFile& file,
                                  int row,
                                  const THasReleasedState& hasReleasedState);
 
-// Whether a key opens a lock, for many cells in a row: the shear lines of each lock and the cuts
-// of each key are worked out once per instance (keep one for one paint; records must not change
+// Whether a key opens a lock, for many cells in a row: what the system type can work out once
+// per lock or key is kept per instance (keep one for one paint; records must not change
 // meanwhile).
 class TMatrixOpenings
 {
@@ -64,10 +63,7 @@ public:
     bool Opens(const RKey* key, const RLock* lock);
 
 private:
-    TSystemType* m_type;
-    TSystemType_GenericInline* m_inline = nullptr;
-    std::unordered_map<uint64_t, TShearLines> m_shearLines;
-    std::unordered_map<uint64_t, std::vector<uint8_t>> m_cuts;
+    std::unique_ptr<TOpeningsCache> m_cache;
 };
 
 // Flips one assignment and re-pins the lock; a released lock is left alone. True on a change.

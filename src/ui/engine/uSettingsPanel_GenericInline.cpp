@@ -20,12 +20,16 @@
 
 namespace {
 
-QComboBox* RangeCombo(QWidget* parent, const char* name, int low, int high)
+// A drop-down of the numbers a setting takes, named "cmb" + the setting's name.
+QComboBox* RangeCombo(QWidget* parent, const TSystemType& type, const std::string& setting)
 {
     auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    for (int v = low; v <= high; ++v)
-        c->addItem(QString::number(v), v);
+    c->setObjectName(QString::fromStdString("cmb" + setting));
+    c->setProperty("setting", QString::fromStdString(setting));
+    TSettingInfo info;
+    if (type.FindSetting(setting, info))
+        for (int v = info.Low; v <= info.High; ++v)
+            c->addItem(QString::number(v), v);
     return c;
 }
 
@@ -76,21 +80,23 @@ TSettingsPanel_GenericInline::TSettingsPanel_GenericInline(TSystemType_GenericIn
     m_gbSettings->setObjectName("gbSystemType_GenericInline");
     QWidget* g = m_gbSettings;
     m_lblNumberPins = MakeLabel(g, "lblNumberPins");
-    m_cmbNumberPins = RangeCombo(g, "cmbNumberPins", 2, 16);
+    m_cmbNumberPins = RangeCombo(g, type, "NumberPins");
     m_lblCutSymbols = MakeLabel(g, "lblCutSymbols");
     m_edtCutSymbols = new QLineEdit(g);
     m_edtCutSymbols->setObjectName("edtCutSymbols");
     m_lblDeepestFirstCut = MakeLabel(g, "lblDeepestFirstCut");
+    // Filled with the cut symbols, which its limits follow.
     m_cmbDeepestFirstCut = new QComboBox(g);
     m_cmbDeepestFirstCut->setObjectName("cmbDeepestFirstCut");
+    m_cmbDeepestFirstCut->setProperty("setting", QStringLiteral("DeepestFirstCut"));
     m_lblMinCutDif = MakeLabel(g, "lblMinCutDif");
-    m_cmbMinCutDiff = RangeCombo(g, "cmbMinCutDiff", 1, 6);
+    m_cmbMinCutDiff = RangeCombo(g, type, "MinCutDiff");
     m_lblMinPinSize = MakeLabel(g, "lblMinPinSize");
-    m_cmbMinPinSize = RangeCombo(g, "cmbMinPinSize", 1, 6);
+    m_cmbMinPinSize = RangeCombo(g, type, "MinPinSize");
     m_lblMaxAdjDiff = MakeLabel(g, "lblMaxAdjDiff");
-    m_cmbMaxAdjDiff = RangeCombo(g, "cmbMaxAdjDiff", 3, 9);
+    m_cmbMaxAdjDiff = RangeCombo(g, type, "MaxAdjDiff");
     m_lblMaxAlikeAdjCuts = MakeLabel(g, "lblMaxAlikeAdjCuts");
-    m_cmbMaxAlikeAdjCuts = RangeCombo(g, "cmbMaxAlikeAdjCuts", 1, 15);
+    m_cmbMaxAlikeAdjCuts = RangeCombo(g, type, "MaxAlikeAdjCuts");
     m_lblMasterKeyCode = MakeLabel(g, "lblMasterKeyCode");
     m_edtMasterKey = new QLineEdit(g);
     m_edtMasterKey->setObjectName("edtMasterKey");
@@ -123,8 +129,8 @@ TSettingsPanel_GenericInline::TSettingsPanel_GenericInline(TSystemType_GenericIn
                          m_cmbMaxAdjDiff,
                          m_cmbMaxAlikeAdjCuts}) {
         c->setMinimumWidth(QFontMetrics(c->font()).horizontalAdvance("0000000") + 30);
-        connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this]() {
-            ComboChanged();
+        connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this, c]() {
+            ComboChanged(c);
         });
     }
     m_edtCutSymbols->setFixedWidth(zero * 10 + 12);
@@ -154,8 +160,7 @@ TSettingsPanel_GenericInline::TSettingsPanel_GenericInline(TSystemType_GenericIn
     connect(m_cbxReverseBitting, &QCheckBox::toggled, this, [this](bool on) {
         if (m_updating || !m_type)
             return;
-        m_type->SetReverseBitting(on);
-        m_type->ScheduleSave();
+        m_type->ApplySetting("ReverseBitting", on ? "yes" : "no");
         LoadFromType();
     });
     // The order is re-fitted to the chambers when the user is done with the box; re-fitting
@@ -183,6 +188,7 @@ TSettingsPanel_GenericInline::TSettingsPanel_GenericInline(TSystemType_GenericIn
     FillPresetList();
     LoadFromType();
     TranslateTree(this);
+    ShareHints();
     UpdateControlsEnabled();
     ArrangeControls();
 }
@@ -222,8 +228,8 @@ void TSettingsPanel_GenericInline::FillDeepestFirstCut()
 
 void TSettingsPanel_GenericInline::ShowMasterKey()
 {
-    m_edtMasterKey->setText(QString::fromStdString(m_type->DisplayOrder(m_type->MasterKeyText)));
-    SetBoxColour(m_edtMasterKey, !m_type->TopMasterCuts.empty());
+    m_edtMasterKey->setText(QString::fromStdString(m_type->DisplayOrder(m_type->MasterKey)));
+    SetBoxColour(m_edtMasterKey, m_type->MasterKeyValid());
 }
 
 void TSettingsPanel_GenericInline::LoadFromType()
@@ -240,10 +246,12 @@ void TSettingsPanel_GenericInline::LoadFromType()
     SelectValue(m_cmbMinPinSize, m_type->MinPinSize);
     SelectValue(m_cmbMaxAdjDiff, m_type->MaxAdjDiff);
     SelectValue(m_cmbMaxAlikeAdjCuts, m_type->MaxAlikeAdjCuts);
+    // The box shows the type's master key, valid or not (red); only while the user types in it
+    // is the text left alone.
     if (!m_edtMasterKey->hasFocus())
         ShowMasterKey();
     else
-        SetBoxColour(m_edtMasterKey, !m_type->TopMasterCuts.empty());
+        SetBoxColour(m_edtMasterKey, m_type->MasterKeyValid());
     m_cbxReverseBitting->setChecked(m_type->ReverseBitting);
     m_lblPreset->setText(QString::fromStdString(m_type->Preset));
     if (!m_edtCylinderOrder->hasFocus())
@@ -267,26 +275,18 @@ void TSettingsPanel_GenericInline::UpdateControlsEnabled()
         m_cmbPresets->setCurrentIndex(-1);
 }
 
-void TSettingsPanel_GenericInline::ComboChanged()
+void TSettingsPanel_GenericInline::ComboChanged(QComboBox* combo)
 {
-    if (m_updating || !m_type)
+    if (m_updating || !m_type || combo->currentIndex() < 0)
         return;
-    m_updating = true;
-    if (!Frozen()) {
-        if (ComboValue(m_cmbNumberPins) != m_type->NumberPins)
-            m_type->SetNumberPins(ComboValue(m_cmbNumberPins));
-        if (m_cmbDeepestFirstCut->currentIndex() >= 0
-            && ComboValue(m_cmbDeepestFirstCut) != m_type->DeepestFirstCut)
-            m_type->SetDeepestFirstCut(ComboValue(m_cmbDeepestFirstCut));
-        if (ComboValue(m_cmbMinPinSize) != m_type->MinPinSize)
-            m_type->SetMinPinSize(ComboValue(m_cmbMinPinSize));
+    std::string name = combo->property("setting").toString().toStdString();
+    TSettingInfo info;
+    // A setting a release fixed is shown, not changed (its control is disabled anyway).
+    if (m_type->FindSetting(name, info) && !(info.FrozenByRelease && Frozen())) {
+        m_updating = true;
+        m_type->ApplySetting(name, std::to_string(ComboValue(combo)));
+        m_updating = false;
     }
-    m_type->SetMinCutDiff(ComboValue(m_cmbMinCutDiff));
-    m_type->SetMaxAdjDiff(ComboValue(m_cmbMaxAdjDiff));
-    m_type->SetMaxAlikeAdjCuts(ComboValue(m_cmbMaxAlikeAdjCuts));
-    m_updating = false;
-    MasterKeyEditChanged();
-    m_type->SettingsChanged();
     LoadFromType();
 }
 
@@ -300,14 +300,11 @@ void TSettingsPanel_GenericInline::CutSymbolsChanged()
         return;
     }
     m_updating = true;
-    bool all = m_type->SetCutSymbols(m_edtCutSymbols->text().toUpper().toStdString());
+    std::string warning =
+        m_type->ApplySetting("CutSymbols", m_edtCutSymbols->text().toUpper().toStdString());
     m_updating = false;
-    if (!all)
-        GlobalPrompts().Warning(Translate("Warning"), Translate("Error_TooManyCutSymbols"));
-    int last = std::max(0, static_cast<int>(m_type->CutSymbols.size()) - 1);
-    m_type->SetDeepestFirstCut(last);
-    m_type->SetDeepestCut(last);
-    m_type->SettingsChanged();
+    if (!warning.empty())
+        GlobalPrompts().Warning(Translate("Warning"), Translate(warning));
     LoadFromType();
 }
 
@@ -332,10 +329,27 @@ void TSettingsPanel_GenericInline::CylinderOrderEdited()
 {
     if (m_updating || !m_type)
         return;
-    m_type->SetCylinderOrder(m_type->DisplayOrder(m_edtCylinderOrder->text().toStdString()));
+    m_type->ApplySetting("CylinderOrder",
+                         m_type->DisplayOrder(m_edtCylinderOrder->text().toStdString()));
     m_edtCylinderOrder->setText(
         QString::fromStdString(m_type->DisplayOrder(m_type->CylinderOrderText())));
-    m_type->ScheduleSave();
+}
+
+void TSettingsPanel_GenericInline::ShareHints()
+{
+    // A rule's hint shows on its control as well as on its label: the locksmith points at the
+    // value, not at its caption.
+    const std::pair<QLabel*, QWidget*> pairs[] = {{m_lblNumberPins, m_cmbNumberPins},
+                                                  {m_lblCutSymbols, m_edtCutSymbols},
+                                                  {m_lblDeepestFirstCut, m_cmbDeepestFirstCut},
+                                                  {m_lblMinCutDif, m_cmbMinCutDiff},
+                                                  {m_lblMinPinSize, m_cmbMinPinSize},
+                                                  {m_lblMaxAdjDiff, m_cmbMaxAdjDiff},
+                                                  {m_lblMaxAlikeAdjCuts, m_cmbMaxAlikeAdjCuts},
+                                                  {m_lblMasterKeyCode, m_edtMasterKey},
+                                                  {m_lblCylinderOrder, m_edtCylinderOrder}};
+    for (const auto& [label, control] : pairs)
+        control->setToolTip(label->toolTip());
 }
 
 bool TSettingsPanel_GenericInline::eventFilter(QObject* watched, QEvent* event)
@@ -355,8 +369,10 @@ bool TSettingsPanel_GenericInline::eventFilter(QObject* watched, QEvent* event)
 void TSettingsPanel_GenericInline::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
+        ShareHints();
         ArrangeControls();
+    }
 }
 
 void TSettingsPanel_GenericInline::ArrangeControls()

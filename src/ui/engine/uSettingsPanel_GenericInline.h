@@ -36,11 +36,12 @@ protected:
 private:
     void FillPresetList();
     void FillDeepestFirstCut();
-    void ComboChanged();
+    void ComboChanged(QComboBox* combo);
     void CutSymbolsChanged();
     void MasterKeyEditChanged();
     void CylinderOrderEdited();
     void ShowMasterKey();
+    void ShareHints();
     bool Frozen() const;
 
     TSystemType_GenericInline* m_type;
