@@ -118,3 +118,64 @@ TEST_F(SettingsPanelTest, PresetsWindowListsDetailsAndSavesOne)
     }
     InstallQtPlatform();
 }
+
+TEST_F(SettingsPanelTest, ShowsTheTypesMasterKeyAndFollowsTheCutSymbols)
+{
+    std::unique_ptr<QWidget> panel(CreateSettingsPanel(Type(), nullptr));
+    auto* pins = panel->findChild<QComboBox*>("cmbNumberPins");
+    auto* symbols = panel->findChild<QLineEdit*>("edtCutSymbols");
+    auto* deepestFirst = panel->findChild<QComboBox*>("cmbDeepestFirstCut");
+    auto* master = panel->findChild<QLineEdit*>("edtMasterKey");
+    ASSERT_TRUE(pins && symbols && deepestFirst && master);
+    const QString key = master->text();
+    ASSERT_TRUE(Type().MasterKeyValid());
+
+    // Fewer chambers: the box keeps the key in red, and it is the key the type codes with.
+    pins->setCurrentIndex(pins->findData(5));
+    EXPECT_EQ(master->text(), key);
+    EXPECT_FALSE(master->styleSheet().isEmpty());
+    EXPECT_EQ(QString::fromStdString(Type().MasterKey), key);
+    pins->setCurrentIndex(pins->findData(6));
+    EXPECT_TRUE(master->styleSheet().isEmpty());
+
+    // New symbols: the deepest first cut follows the last one, as on the command line.
+    symbols->selectAll();
+    QTest::keyClicks(symbols, "abc");
+    EXPECT_EQ(Type().CutSymbols, "ABC");
+    EXPECT_EQ(deepestFirst->currentText(), "C");
+    symbols->selectAll();
+    QTest::keyClicks(symbols, "0123456789");
+    EXPECT_EQ(Type().DeepestFirstCut, 9);
+    EXPECT_EQ(deepestFirst->currentText(), "9");
+}
+
+TEST_F(SettingsPanelTest, EveryKeyingRuleExplainsItself)
+{
+    std::unique_ptr<QWidget> panel(CreateSettingsPanel(Type(), nullptr));
+    for (const char* name : {"lblNumberPins",
+                             "cmbNumberPins",
+                             "lblCutSymbols",
+                             "edtCutSymbols",
+                             "lblDeepestFirstCut",
+                             "cmbDeepestFirstCut",
+                             "lblMinCutDif",
+                             "cmbMinCutDiff",
+                             "lblMinPinSize",
+                             "cmbMinPinSize",
+                             "lblMaxAdjDiff",
+                             "cmbMaxAdjDiff",
+                             "lblMaxAlikeAdjCuts",
+                             "cmbMaxAlikeAdjCuts",
+                             "lblMasterKeyCode",
+                             "edtMasterKey",
+                             "btnRandomMK",
+                             "cbxReverseBitting",
+                             "lblCylinderOrder",
+                             "edtCylinderOrder",
+                             "btnRandomCylinderOrder",
+                             "btnPresets"}) {
+        auto* w = panel->findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_GT(w->toolTip().size(), 20) << name;
+    }
+}
