@@ -152,27 +152,13 @@ TEST_F(SettingsPanelTest, ShowsTheTypesMasterKeyAndFollowsTheCutSymbols)
 TEST_F(SettingsPanelTest, EveryKeyingRuleExplainsItself)
 {
     std::unique_ptr<QWidget> panel(CreateSettingsPanel(Type(), nullptr));
-    for (const char* name : {"lblNumberPins",
-                             "cmbNumberPins",
-                             "lblCutSymbols",
-                             "edtCutSymbols",
-                             "lblDeepestFirstCut",
-                             "cmbDeepestFirstCut",
-                             "lblMinCutDif",
-                             "cmbMinCutDiff",
-                             "lblMinPinSize",
-                             "cmbMinPinSize",
-                             "lblMaxAdjDiff",
-                             "cmbMaxAdjDiff",
-                             "lblMaxAlikeAdjCuts",
-                             "cmbMaxAlikeAdjCuts",
-                             "lblMasterKeyCode",
-                             "edtMasterKey",
-                             "btnRandomMK",
-                             "cbxReverseBitting",
-                             "lblCylinderOrder",
-                             "edtCylinderOrder",
-                             "btnRandomCylinderOrder",
+    for (const char* name : {"lblNumberPins",      "cmbNumberPins",      "lblCutSymbols",
+                             "edtCutSymbols",      "lblDeepestFirstCut", "cmbDeepestFirstCut",
+                             "lblMinCutDif",       "cmbMinCutDiff",      "lblMinPinSize",
+                             "cmbMinPinSize",      "lblMaxAdjDiff",      "cmbMaxAdjDiff",
+                             "lblMaxAlikeAdjCuts", "cmbMaxAlikeAdjCuts", "lblMasterKeyCode",
+                             "edtMasterKey",       "btnRandomMK",        "cbxReverseBitting",
+                             "lblCylinderOrder",   "edtCylinderOrder",   "btnRandomCylinderOrder",
                              "btnPresets"}) {
         auto* w = panel->findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;

@@ -782,7 +782,9 @@ void TSystemType_GenericInline::ApplyPreset(int64_t presetId)
     ReadSettingsText(preset.Data, true);
     SettingsChanged();
     Preset = preset.Name;
-    if (MasterKey.empty())
+    // A preset makes a working system: a master key its rules break is replaced, as an empty
+    // one is.
+    if (!MasterKeyValid())
         RandomizeMasterKey();
     SaveSettings();
     Notify(TSystemTypeEvent::SettingsChanged);
