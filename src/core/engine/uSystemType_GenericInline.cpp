@@ -698,12 +698,14 @@ void TSystemType_GenericInline::ReadSettingsText(const std::string& text, bool p
             if ((setting.Flags & kOwnRow) || (preset && !(setting.Flags & kPreset)))
                 continue;
             if (!(setting.Flags & kNotRead)) {
-                if (setting.Kind == TSettingKind::Integer)
+                if (setting.Kind == TSettingKind::Integer) {
                     setting.Set(*this, {}, s.GetInt(name, DefaultOf(name, *this, preset)));
-                else if (setting.Kind == TSettingKind::Boolean)
+                } else if (setting.Kind == TSettingKind::Boolean) {
+                    // The reverse bitting: a preset without it keeps the current one.
                     setting.Set(*this, YesNo(s.GetBool(name, preset && ReverseBitting)), 0);
-                else
+                } else {
                     setting.Set(*this, s.Get(name), 0);
+                }
             } else if (name == "CutSymbols") {
                 SetCutSymbols(s.Get(name));
                 if (CutSymbols.empty()) {
@@ -730,7 +732,7 @@ void TSystemType_GenericInline::ReadSettingsText(const std::string& text, bool p
                 }
                 SetMasterKey(master);
             } else if (name == "CylinderOrder") {
-                std::string order = preset ? std::string() : s.Get(name);
+                std::string order = s.Get(name);
                 int n = ChamberCountOverride != -1 ? ChamberCountOverride : NumberPins;
                 if (order.rfind("012", 0) == 0) {
                     order.clear();
@@ -741,6 +743,7 @@ void TSystemType_GenericInline::ReadSettingsText(const std::string& text, bool p
                 SetCylinderOrder(order);
             }
         }
+        // Presets carry no order: it returns to the default reverse order.
         if (preset)
             SetCylinderOrder({});
     } catch (...) {
