@@ -4,32 +4,13 @@
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uTumbralException.h"
 #include "core/engine/uPresets.h"
-#include "core/engine/uSettingsText.h"
-#include "core/engine/uSystemType_GenericInline.h"
+#include "core/engine/uSystemType.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace {
-
-TSystemType_GenericInline& InlineTypeOf(TTumbralFile& f)
-{
-    auto* t = dynamic_cast<TSystemType_GenericInline*>(&CliSystemType(f));
-    if (!t)
-        throw TTumbralException("Cli_NotInline", {f.GetInfo("SystemType")});
-    return *t;
-}
-
-int64_t ParseId(const std::string& text)
-{
-    int64_t v = 0;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
-        throw TUsageError("\"" + text + "\" is not a number");
-    return v;
-}
 
 TCliRun Type(CLI::App& c)
 {
@@ -54,42 +35,6 @@ TCliRun Type(CLI::App& c)
     };
 }
 
-// Applies one NAME=VALUE through the type's own setters, with their clamping and rules.
-void ApplySetting(TSystemType_GenericInline& t, const std::string& name, const std::string& value)
-{
-    auto number = [&]() { return static_cast<int32_t>(ParseId(value)); };
-    if (name == "NumberPins")
-        t.SetNumberPins(number());
-    else if (name == "CutSymbols") {
-        if (!t.SetCutSymbols(value))
-            std::fprintf(stderr, "%s\n", Translate("Error_TooManyCutSymbols").c_str());
-    } else if (name == "DeepestCut")
-        t.SetDeepestCut(number());
-    else if (name == "ShallowestCut")
-        t.SetShallowestCut(number());
-    else if (name == "DeepestFirstCut")
-        t.SetDeepestFirstCut(number());
-    else if (name == "MinCutDiff")
-        t.SetMinCutDiff(number());
-    else if (name == "MinPinSize")
-        t.SetMinPinSize(number());
-    else if (name == "MaxAdjDiff")
-        t.SetMaxAdjDiff(number());
-    else if (name == "MaxAlikeAdjCuts")
-        t.SetMaxAlikeAdjCuts(number());
-    else if (name == "MasterKey") {
-        if (!t.SetMasterKey(value))
-            throw TTumbralException("Error_InvalidMasterKey", {value});
-    } else if (name == "CylinderOrder")
-        t.SetCylinderOrder(value);
-    else if (name == "ReverseBitting")
-        t.SetReverseBitting(value == "yes");
-    else if (name == "RelaxedRules")
-        t.SetRelaxedRules(value == "yes");
-    else
-        throw TUsageError("unknown setting \"" + name + "\"");
-}
-
 TCliRun Settings(CLI::App& c)
 {
     struct TArgs
@@ -104,22 +49,27 @@ TCliRun Settings(CLI::App& c)
     return [a] {
         if (a->settings.empty())
             return CliWithProject(a->path, TCliAccess::Read, [](TTumbralFile& f) {
-                CliSystemType(f).SaveSettings();
-                std::string row = f.GetInfo(CliSystemType(f).Class().ClassName);
-                if (row.empty())
-                    row = f.GetInfo("TSystemType_GenericInline");
-                CliPrintLines(row);
+                TSystemType& t = CliSystemType(f);
+                for (const auto& info : t.Settings())
+                    if (info.Stored)
+                        CliPrint(info.Name + "=" + t.GetSetting(info.Name));
                 return 0;
             });
         return CliWithProject(a->path, TCliAccess::Change, [a](TTumbralFile& f) {
-            auto& t = InlineTypeOf(f);
+            TSystemType& t = CliSystemType(f);
             for (const std::string& setting : a->settings) {
                 size_t eq = setting.find('=');
                 if (eq == std::string::npos || eq == 0)
                     throw TUsageError("expected NAME=VALUE, got \"" + setting + "\"");
-                ApplySetting(t, setting.substr(0, eq), setting.substr(eq + 1));
+                const std::string name = setting.substr(0, eq);
+                TSettingInfo info;
+                if (!t.FindSetting(name, info))
+                    throw TUsageError("unknown setting \"" + name + "\"");
+                // The type's own setters, limits and follow-up rules, as in the settings panel.
+                std::string warning = t.ApplySetting(name, setting.substr(eq + 1));
+                if (!warning.empty())
+                    std::fprintf(stderr, "%s\n", Translate(warning).c_str());
             }
-            t.SettingsChanged();
             return 0;
         });
     };
@@ -176,16 +126,26 @@ TCliRun MasterKey(CLI::App& c)
         const bool set = cuts->count() > 0;
         const TCliAccess access = a->random || set ? TCliAccess::Change : TCliAccess::Read;
         return CliWithProject(a->path, access, [a, set](TTumbralFile& f) {
-            auto& t = InlineTypeOf(f);
+            TSystemType& t = CliSystemType(f);
             if (a->random) {
                 if (!t.RandomizeMasterKey())
-                    throw TTumbralException("Error_InvalidMasterKey", {t.MasterKey});
+                    throw TTumbralException("Error_InvalidMasterKey",
+                                            {t.DisplayOrder(t.MasterKey)});
             } else if (set) {
-                if (!t.SetMasterKey(t.DisplayOrder(a->cuts)))
-                    throw TTumbralException("Error_InvalidMasterKey", {a->cuts});
-                t.ScheduleSave();
+                try {
+                    t.ApplySetting("MasterKey", t.DisplayOrder(a->cuts));
+                } catch (const TTumbralException& e) {
+                    // Named as the user typed it.
+                    if (e.Code() == "Error_InvalidMasterKey")
+                        throw TTumbralException(e.Code(), {a->cuts});
+                    throw;
+                }
             }
+            // The key the file holds, as shown; one that breaks the rules as they stand is said
+            // to be so (and the command fails) rather than replaced.
             CliPrint(t.DisplayOrder(t.MasterKey));
+            if (!t.MasterKeyValid())
+                throw TTumbralException("Error_InvalidMasterKey", {t.DisplayOrder(t.MasterKey)});
             return 0;
         });
     };
