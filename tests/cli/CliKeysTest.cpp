@@ -59,10 +59,10 @@ TEST(CliKeysTest, KeysLocksLinksAndHardwareRoundTrip)
     ASSERT_EQ(p.LockCount(), 2);
     EXPECT_EQ(p.KeyByOrder(1)->key_number, "X");
     EXPECT_EQ(p.KeyByOrder(2)->key_order, 2);
-    uint64_t k1 = p.FindKeyByNumber("K1")->key_id;
-    uint64_t x = p.FindKeyByNumber("X")->key_id;
-    uint64_t l1 = p.FindLockByNumber("L1")->lock_id;
-    uint64_t l2 = p.FindLockByNumber("L2")->lock_id;
+    int64_t k1 = p.FindKeyByNumber("K1")->key_id;
+    int64_t x = p.FindKeyByNumber("X")->key_id;
+    int64_t l1 = p.FindLockByNumber("L1")->lock_id;
+    int64_t l2 = p.FindLockByNumber("L2")->lock_id;
     EXPECT_TRUE(p.IsKeyLock(k1, l1));
     EXPECT_FALSE(p.IsKeyLock(x, l1));
     EXPECT_TRUE(p.IsKeyLock(x, l2));

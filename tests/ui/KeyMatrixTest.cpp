@@ -344,7 +344,7 @@ TEST_F(KeyMatrixTest, RepaintOfALargeMatrix)
     // Every lock: its own key, its group's master (groups of 50) and the top master (key 0).
     File().BeginBulk();
     for (int i = 0; i < n; ++i) {
-        uint64_t lock = File().LockByOrder(i)->lock_id;
+        int64_t lock = File().LockByOrder(i)->lock_id;
         File().AddKeyLock(File().KeyByOrder(i)->key_id, lock);
         File().AddKeyLock(File().KeyByOrder(i / 50 * 50 + 1)->key_id, lock);
         if (i / 50 * 50 + 1 != 0)

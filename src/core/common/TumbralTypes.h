@@ -7,12 +7,12 @@
 // A key of the system (table "keys"). Numbers and descriptions are UTF-8.
 struct RKey
 {
-    uint64_t key_id = 0;
+    int64_t key_id = 0; // as stored (SQLite row ids are signed; 0 and below are real ids)
     std::string key_number;
     std::string key_description;
     std::string key_profile;
     std::string key_cuts;
-    uint64_t hardware_id = 0; // not used by keys
+    int64_t hardware_id = 0; // not used by keys
     int32_t key_order = 0;
     bool changed = false; // order or content still to be written
     int64_t key_version = 0;
@@ -21,12 +21,12 @@ struct RKey
 // A lock (cylinder position) of the system (table "locks").
 struct RLock
 {
-    uint64_t lock_id = 0;
+    int64_t lock_id = 0;
     std::string lock_number;
     std::string lock_description;
     std::string lock_profile;
     std::string lock_pinning;
-    uint64_t hardware_id = 0; // 0: the project's default hardware (NULL in the file)
+    int64_t hardware_id = 0; // 0: the project's default hardware (NULL in the file)
     int32_t lock_order = 0;
     bool changed = false;
     int64_t lock_version = 0;
@@ -35,8 +35,8 @@ struct RLock
 // The key opens the lock (table "key_lock").
 struct RKeyLock
 {
-    uint64_t key_id = 0;
-    uint64_t lock_id = 0;
+    int64_t key_id = 0;
+    int64_t lock_id = 0;
     int64_t key_lock_version = 0;
 };
 
@@ -50,7 +50,7 @@ using AKeyLocks = std::vector<RKeyLock>;
 // An item of the project's hardware catalogue (table "hardware").
 struct RHardware
 {
-    uint64_t hardware_id = 0;
+    int64_t hardware_id = 0;
     std::string part_number;
     std::string part_description;
 };

@@ -283,7 +283,7 @@ int TSystemType::FindKeysWithPhantoms()
     return static_cast<int>(KeysWithPhantomIds.size());
 }
 
-bool TSystemType::HasPhantoms(uint64_t keyId) const
+bool TSystemType::HasPhantoms(int64_t keyId) const
 {
     return std::binary_search(KeysWithPhantomIds.begin(), KeysWithPhantomIds.end(), keyId);
 }

@@ -97,7 +97,7 @@ public:
     std::string MasterKey;
     bool ReverseBitting = false;
     bool RelaxedRules = false;
-    std::vector<uint64_t> KeysWithPhantomIds; // sorted by id
+    std::vector<int64_t> KeysWithPhantomIds; // sorted by id
     TProgressEvent OnProgress;
     bool Busy = false;
     THardwareCounter Counter;
@@ -181,7 +181,7 @@ public:
     bool HasKeys() const;
     void RecalculateAllPinnings();
     virtual int FindKeysWithPhantoms();
-    bool HasPhantoms(uint64_t keyId) const;
+    bool HasPhantoms(int64_t keyId) const;
     static int64_t GetRotatingSequenceCount(int numberOfChambers);
 
     // The project has a release: the settings a release freezes can no longer change.

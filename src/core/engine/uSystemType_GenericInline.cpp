@@ -835,8 +835,8 @@ public:
 
 private:
     TSystemType_GenericInline& m_type;
-    std::unordered_map<uint64_t, TShearLines> m_shearLines;
-    std::unordered_map<uint64_t, TCuts> m_cuts;
+    std::unordered_map<int64_t, TShearLines> m_shearLines;
+    std::unordered_map<int64_t, TCuts> m_cuts;
 };
 
 } // namespace

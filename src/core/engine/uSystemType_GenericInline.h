@@ -185,7 +185,7 @@ protected:
 private:
     bool RunGeneration();
     int32_t CodeNextChild(RCuts& parent, RCuts& child);
-    bool NodeHasLock(const RCuts& node, uint64_t lockId) const;
+    bool NodeHasLock(const RCuts& node, int64_t lockId) const;
     void CheckCancel();
     void SortByCuts();
     void StoreResults();

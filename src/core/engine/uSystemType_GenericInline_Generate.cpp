@@ -166,7 +166,7 @@ void TSystemType_GenericInline::BuildNodes()
         auto it = std::lower_bound(locksById.begin(),
                                    locksById.end(),
                                    links[i]->lock_id,
-                                   [](const RLock* l, uint64_t id) { return l->lock_id < id; });
+                                   [](const RLock* l, int64_t id) { return l->lock_id < id; });
         if (it != locksById.end() && (*it)->lock_id == links[i]->lock_id)
             m_keyLockPositions[i] = static_cast<int>(it - locksById.begin());
     }
@@ -178,7 +178,7 @@ void TSystemType_GenericInline::BuildHierarchy()
     auto isSubset = [&](const RCuts& a, const RCuts& b) {
         int j = b.first;
         for (int i = a.first; i <= a.last; ++i) {
-            uint64_t lock = links[i]->lock_id;
+            int64_t lock = links[i]->lock_id;
             while (j <= b.last && links[j]->lock_id < lock)
                 ++j;
             if (j > b.last || links[j]->lock_id != lock)
@@ -341,7 +341,7 @@ TCutGroups TSystemType_GenericInline::GroupChildren(const RCuts& node) const
             // A lock both share that some child still in the pool does not open.
             int j = first->first;
             for (int i = candidate->first; i <= candidate->last && !conflict; ++i) {
-                uint64_t lock = links[i]->lock_id;
+                int64_t lock = links[i]->lock_id;
                 while (j <= first->last && links[j]->lock_id < lock)
                     ++j;
                 if (j > first->last || links[j]->lock_id != lock)
@@ -365,7 +365,7 @@ TCutGroups TSystemType_GenericInline::GroupChildren(const RCuts& node) const
     return groups;
 }
 
-bool TSystemType_GenericInline::NodeHasLock(const RCuts& node, uint64_t lockId) const
+bool TSystemType_GenericInline::NodeHasLock(const RCuts& node, int64_t lockId) const
 {
     return node.key && m_file.IsKeyLock(node.key->key_id, lockId);
 }
@@ -512,7 +512,7 @@ bool TSystemType_GenericInline::PassesPhantomCheck(const RCuts& node, const TCut
     // Forward: the candidate opens no lock it is not assigned to.
     int own = node.first;
     for (size_t pos = 0; pos < locksById.size(); ++pos) {
-        uint64_t id = locksById[pos]->lock_id;
+        int64_t id = locksById[pos]->lock_id;
         const auto& links = m_file.KeyLocksByKey();
         while (own <= node.last && links[own]->lock_id < id)
             ++own;

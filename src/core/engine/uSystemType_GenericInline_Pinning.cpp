@@ -384,7 +384,7 @@ void TSystemType_GenericInline::AddLockToTotals(const RLock* lock,
     if (quantity <= 0 || !lock)
         return;
     counter.Cylinders += quantity;
-    uint64_t hw = lock->hardware_id;
+    int64_t hw = lock->hardware_id;
     if (hw == 0 && counter.UseDefaultHardware)
         hw = m_file.DefaultHardwareId();
     if (hw == 0) {
@@ -421,7 +421,7 @@ int TSystemType_GenericInline::FindKeysWithPhantoms()
             // The key's own locks, sorted by lock id like the lock list.
             int own = m_file.FirstKeyLockOfKey(key->key_id);
             for (size_t l = 0; l < locks.size(); ++l) {
-                uint64_t id = locks[l]->lock_id;
+                int64_t id = locks[l]->lock_id;
                 while (own >= 0 && own < static_cast<int>(links.size())
                        && links[own]->key_id == key->key_id && links[own]->lock_id < id)
                     ++own;

@@ -332,7 +332,7 @@ void BuildTwoLevelWizard(TTumbralFile& file, TNumberingSystem& numbering, int ch
         RKey top;
         top.key_number = numbering.KeyNumber();
         top.key_order = file.KeyCount();
-        const uint64_t topId = file.InsertKey(top)->key_id;
+        const int64_t topId = file.InsertKey(top)->key_id;
         for (int i = 0; i < changeKeys; ++i) {
             numbering.Path = {i};
             RKey key;
@@ -341,8 +341,8 @@ void BuildTwoLevelWizard(TTumbralFile& file, TNumberingSystem& numbering, int ch
             RLock lock;
             lock.lock_number = numbering.LockNumber();
             lock.lock_order = file.LockCount();
-            const uint64_t keyId = file.InsertKey(key)->key_id;
-            const uint64_t lockId = file.InsertLock(lock)->lock_id;
+            const int64_t keyId = file.InsertKey(key)->key_id;
+            const int64_t lockId = file.InsertLock(lock)->lock_id;
             file.SetKeyLock(topId, lockId, true);
             file.SetKeyLock(keyId, lockId, true);
             progress.Report(i, changeKeys);
@@ -387,18 +387,18 @@ void BuildTreeWizard(TTumbralFile& file, TNumberingSystem& numbering, const TWiz
         int keysCreated = 0, locksCreated = 0;
         std::vector<int32_t> path;
         // Key ids of the ancestors of the node being built, the root first.
-        std::vector<uint64_t> ancestors;
+        std::vector<int64_t> ancestors;
         std::function<void(const TWizardTreeNode&)> build = [&](const TWizardTreeNode& node) {
             numbering.Path = path;
             RKey key;
             key.key_number = numbering.KeyNumber();
             key.key_order = keysCreated++;
-            const uint64_t keyId = file.InsertKey(key)->key_id;
+            const int64_t keyId = file.InsertKey(key)->key_id;
             if (node.Children.empty()) {
                 RLock lock;
                 lock.lock_number = key.key_number;
                 lock.lock_order = locksCreated++;
-                const uint64_t lockId = file.InsertLock(lock)->lock_id;
+                const int64_t lockId = file.InsertLock(lock)->lock_id;
                 file.SetKeyLock(keyId, lockId, true);
                 for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
                     file.SetKeyLock(*it, lockId, true);

@@ -90,6 +90,27 @@ bool SameTextAscii(const std::string& a, const std::string& b)
 
 } // namespace
 
+std::string PlainErrorText(const std::string& what)
+{
+    size_t start = 0;
+    if (what.starts_with('[')) {
+        size_t close = what.find(']');
+        if (close != std::string::npos)
+            start = close + 1;
+    }
+    while (start < what.size() && what[start] == ' ')
+        ++start;
+    if (start < what.size() && what[start] == '(') {
+        size_t close = what.find(')', start);
+        if (close != std::string::npos
+            && std::all_of(what.begin() + static_cast<long>(start) + 1,
+                           what.begin() + static_cast<long>(close),
+                           [](char c) { return c >= '0' && c <= '9'; }))
+            start = close + 1;
+    }
+    return what.substr(start);
+}
+
 void TMinData::ClearSlots()
 {
     m_text.clear();

@@ -16,6 +16,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The words of a lower layer's error for a message to the user: without its context prefix
+// ("[TSqlite3Query.Open]") and its SQLite code ("(1)").
+std::string PlainErrorText(const std::string& what);
+
 enum class TMinDataKind : int
 {
     None = 0,

@@ -38,6 +38,9 @@ public:
     // Row id of the last row inserted on this connection (0 when none).
     int64_t LastInsertRowId() const { return m_handle ? sqlite3_last_insert_rowid(m_handle) : 0; }
 
+    // Rows changed by the last insert, update or delete on this connection.
+    int Changes() const { return m_handle ? sqlite3_changes(m_handle) : 0; }
+
     bool AutoTransaction = true;
 
     // Raises "[" + context + "]" + the connection's error text, nothing when there is none.

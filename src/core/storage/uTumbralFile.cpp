@@ -163,10 +163,14 @@ void TTumbralFile::Notify(const std::string& event)
         OnNotify(this, event);
 }
 
-void TTumbralFile::ExecWrite(const std::string& sql)
+void TTumbralFile::ExecWrite(const std::string& sql, std::initializer_list<int64_t> ids)
 {
     auto q = m_database->CreateQuery();
     q->SetSQL(sql);
+    q->Prepare();
+    int i = 0;
+    for (int64_t id : ids)
+        q->GetParam(i++).SetAsInteger(id);
     q->Execute();
     q->Close();
     Commit();
@@ -224,19 +228,36 @@ void TTumbralFile::FlushPendingSaves()
             s.second();
 }
 
+// Holds the file from before its copy into memory until the project closes or is saved
+// elsewhere. Another instance's save renames its new file onto the name while it holds the old
+// one, so a lock taken on a file opened just before that rename holds a file nobody reads any
+// more: the name must still reach the locked file, else the new one is tried.
 void TTumbralFile::Lock(const std::string& name)
 {
     Unlock();
     if (name == kMemory)
         return;
-    int fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        throw TTumbralException("ERROR_FileLocked", {name});
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        throw TTumbralException("ERROR_FileLocked", {name});
+    constexpr int kAttempts = 5;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        int fd = open(name.c_str(), O_RDWR | O_CLOEXEC);
+        struct stat st = {};
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0)
+                close(fd);
+            throw TTumbralException("ERROR_FileLocked", {name});
+        }
+        m_lockHandle = fd;
+        if (OnOpenStep)
+            OnOpenStep("opened");
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            Unlock();
+            throw TTumbralException("ERROR_FileLocked", {name});
+        }
+        if (IsLockedFile(name))
+            return;
+        Unlock();
     }
-    m_lockHandle = fd;
+    throw TTumbralException("ERROR_FileLocked", {name});
 }
 
 void TTumbralFile::Unlock()
@@ -250,16 +271,10 @@ void TTumbralFile::Unlock()
 void TTumbralFile::ClearTables()
 {
     m_loaded = false;
-    m_keys.clear();
-    m_locks.clear();
+    m_keyTable.Clear();
+    m_lockTable.Clear();
     m_keyLocks.clear();
     m_hardware.clear();
-    m_keysById.clear();
-    m_keysByNumber.clear();
-    m_keysByOrder.clear();
-    m_locksById.clear();
-    m_locksByNumber.clear();
-    m_locksByOrder.clear();
     m_keyLocksByKey.clear();
     m_keyLocksByLock.clear();
     m_hardwareById.clear();
@@ -288,8 +303,11 @@ void TTumbralFile::OpenFile(const std::string& name)
 {
     Close();
     try {
+        // The lock stays from here on: no other instance can save the file between this
+        // instance's copy and its own save.
         Lock(name);
-        Unlock();
+        if (OnOpenStep)
+            OnOpenStep("locked");
         {
             TMinDatabase_Sqlite3 source;
             source.AutoTransaction = false;
@@ -302,17 +320,22 @@ void TTumbralFile::OpenFile(const std::string& name)
             m_database->SetFileName(kMemory);
         }
         m_fileName = name;
-        Lock(name);
         RemoveStaleSaveCopies(name);
 
         std::string minApp = GetInfo("MinAppVersion");
         if (minApp > kAppVersion)
             throw TTumbralException("ERROR_MinAppVersion", {minApp});
 
-        UpgradeFromVersionRow(*m_database,
-                              ExpandResource("project_upgrade.sql"),
-                              "FileVersion",
-                              [this](int) { SetModified(); });
+        try {
+            UpgradeFromVersionRow(*m_database,
+                                  ExpandResource("project_upgrade.sql"),
+                                  "FileVersion",
+                                  [this](int) { SetModified(); });
+        } catch (const EMinDatabaseError& e) {
+            // A schema the upgrade does not fit (a version row lower than the tables, a table
+            // changed by hand): the file is damaged, whatever the statement said.
+            throw TTumbralException("ERROR_FileDamaged", {name, PlainErrorText(e.what())});
+        }
         LoadFile();
         // Settings the system type scheduled for saving while it loaded are no change of the
         // user's: write them now so they cannot mark the fresh project modified later.
@@ -538,7 +561,21 @@ std::string TTumbralFile::GetInfo(const std::string& name)
     return value;
 }
 
+bool TTumbralFile::IsProgramInfo(const std::string& name)
+{
+    return name == "FileVersion" || name == "DatabaseVersion" || name == "MinAppVersion";
+}
+
 void TTumbralFile::SetInfo(const std::string& name, const std::string& value)
+{
+    // The upgrade trusts these rows: a lowered "FileVersion" would make it run again over tables
+    // that already have its columns, and the file would no longer open.
+    if (IsProgramInfo(name))
+        throw TTumbralException("ERROR_ProgramInfoRow", {name});
+    SetProgramInfo(name, value);
+}
+
+void TTumbralFile::SetProgramInfo(const std::string& name, const std::string& value)
 {
     // A stored identifier no class has would make the file unopenable: refuse it first.
     if (name == "SystemType" && !value.empty() && !FindSystemTypeClass(value))

@@ -2,9 +2,11 @@
 
 #include "core/common/TumbralTypes.h"
 #include "core/common/uClock.h"
+#include "core/storage/uRecordTable.h"
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +49,13 @@ public:
     bool HasRealFile() const;
 
     std::string GetInfo(const std::string& name);
+    // The user's rows. The rows that record the schema ("FileVersion", "DatabaseVersion",
+    // "MinAppVersion") belong to the program and are refused here.
     void SetInfo(const std::string& name, const std::string& value);
+    // Any row, those of the program included: for the program's own writes, never for a name
+    // that came from a user.
+    void SetProgramInfo(const std::string& name, const std::string& value);
+    static bool IsProgramInfo(const std::string& name);
     std::vector<RNameValue> GetAllInfo();
 
     void CheckOpen();
@@ -85,36 +93,36 @@ public:
     void LoadData();
     void LoadKeyLocks();
 
-    PKey FindKey(uint64_t id) const;
-    PLock FindLock(uint64_t id) const;
+    PKey FindKey(int64_t id) const;
+    PLock FindLock(int64_t id) const;
     PKey FindKeyByNumber(const std::string& number) const;
     PLock FindLockByNumber(const std::string& number) const;
     PKey KeyByOrder(int index) const;
     PLock LockByOrder(int index) const;
-    bool IsKeyLock(uint64_t keyId, uint64_t lockId) const;
+    bool IsKeyLock(int64_t keyId, int64_t lockId) const;
     int KeyIndex(const RKey* key) const;
     int LockIndex(const RLock* lock) const;
 
-    int KeyCount() const { return static_cast<int>(m_keys.size()); }
+    int KeyCount() const { return m_keyTable.Count(); }
 
-    int LockCount() const { return static_cast<int>(m_locks.size()); }
+    int LockCount() const { return m_lockTable.Count(); }
 
     int KeyLockCount() const { return static_cast<int>(m_keyLocks.size()); }
 
     // Records in storage order (the arrays), by position.
-    PKey KeyAt(int index) const { return m_keys[index].get(); }
+    PKey KeyAt(int index) const { return m_keyTable.At(index); }
 
-    PLock LockAt(int index) const { return m_locks[index].get(); }
+    PLock LockAt(int index) const { return m_lockTable.At(index); }
 
     // Indexes: keys/locks by id (ascending), by order (ascending); links by (key, lock) and by
     // lock.
-    const std::vector<PKey>& KeysById() const { return m_keysById; }
+    const std::vector<PKey>& KeysById() const { return m_keyTable.IdIndex(); }
 
-    const std::vector<PKey>& KeysByOrder() const { return m_keysByOrder; }
+    const std::vector<PKey>& KeysByOrder() const { return m_keyTable.OrderIndex(); }
 
-    const std::vector<PLock>& LocksById() const { return m_locksById; }
+    const std::vector<PLock>& LocksById() const { return m_lockTable.IdIndex(); }
 
-    const std::vector<PLock>& LocksByOrder() const { return m_locksByOrder; }
+    const std::vector<PLock>& LocksByOrder() const { return m_lockTable.OrderIndex(); }
 
     const std::vector<PKeyLock>& KeyLocksByKey() const { return m_keyLocksByKey; }
 
@@ -122,8 +130,8 @@ public:
 
     // Position of the first link of a key in KeyLocksByKey (or of a lock in KeyLocksByLock),
     // or -1 when it has none.
-    int FirstKeyLockOfKey(uint64_t keyId) const;
-    int FirstKeyLockOfLock(uint64_t lockId) const;
+    int FirstKeyLockOfKey(int64_t keyId) const;
+    int FirstKeyLockOfLock(int64_t lockId) const;
 
     PKey InsertKey(const RKey& key);
     PKey InsertKeys(int position, const std::vector<std::string>& numbers);
@@ -141,8 +149,8 @@ public:
     void RenumberLockOrders();
     void SaveDirtyLocks();
 
-    void SetKeyLock(uint64_t keyId, uint64_t lockId, bool on);
-    void AddKeyLock(uint64_t keyId, uint64_t lockId);
+    void SetKeyLock(int64_t keyId, int64_t lockId, bool on);
+    void AddKeyLock(int64_t keyId, int64_t lockId);
 
     void SetBatchMode(bool on);
 
@@ -152,18 +160,18 @@ public:
 
     // --- hardware ---
     void LoadHardware();
-    PHardware FindHardware(uint64_t id) const;
+    PHardware FindHardware(int64_t id) const;
     PHardware FindHardwareByPartNumber(const std::string& partNumber) const;
     PHardware AddHardware(RHardware& hardware);
     PHardware AddHardware(const std::string& partNumber, const std::string& description);
     void UpdateHardware(const RHardware& hardware);
-    bool CanDeleteHardware(uint64_t id);
-    void DeleteHardware(uint64_t id);
+    bool CanDeleteHardware(int64_t id);
+    void DeleteHardware(int64_t id);
     PHardware GetLockHardware(const RLock* lock) const;
 
-    uint64_t DefaultHardwareId() const { return m_defaultHardwareId; }
+    int64_t DefaultHardwareId() const { return m_defaultHardwareId; }
 
-    void SetDefaultHardwareId(uint64_t id);
+    void SetDefaultHardwareId(int64_t id);
 
     int HardwareCount() const { return static_cast<int>(m_hardware.size()); }
 
@@ -187,11 +195,20 @@ public:
     // Called when a save has written and synced its copy beside the file, just before the copy
     // replaces the file; an exception thrown here abandons the save and leaves the file as it was.
     std::function<void(const std::string& copyPath)> OnBeforeReplace;
+    // Called by OpenFile with "opened" once the file is open but not yet locked, and with
+    // "locked" once the lock is held, before the copy into memory; lets tests put another
+    // opener or a save into those moments.
+    std::function<void(const std::string& step)> OnOpenStep;
 
 private:
+    template <class>
+    friend class TRecordTable;
+
     void Notify(const std::string& event);
     // Runs one writing statement; the commit follows the bulk rule of Commit.
-    void ExecWrite(const std::string& sql);
+    void ExecWrite(const std::string& sql, std::initializer_list<int64_t> ids = {});
+    // Removes the links whose column (key_id or lock_id) holds the id, from the file and memory.
+    void RemoveLinksOf(const char* column, int64_t RKeyLock::*field, int64_t id);
     void Lock(const std::string& name);
     void Unlock();
     // True when the name reaches the file this object holds locked.
@@ -202,8 +219,6 @@ private:
     // After a failed open or new: no tables, no database, no lock, no name.
     void ResetClosed();
     void ClearTables();
-    void RebuildKeyIndexes();
-    void RebuildLockIndexes();
     void RebuildKeyLockIndexes();
     void RebuildHardwareIndexes();
     void LoadProgressStep();
@@ -212,8 +227,8 @@ private:
     bool m_loaded = false;
     std::unique_ptr<TSystemType> m_systemType;
 
-    std::vector<std::unique_ptr<RLock>> m_locks;
-    std::vector<std::unique_ptr<RKey>> m_keys;
+    TRecordTable<TLockTraits> m_lockTable{*this};
+    TRecordTable<TKeyTraits> m_keyTable{*this};
     std::vector<std::unique_ptr<RKeyLock>> m_keyLocks;
     std::vector<std::unique_ptr<RHardware>> m_hardware;
 
@@ -221,11 +236,9 @@ private:
     int32_t m_currentRelease = 0;
     std::string m_fileName;
     int m_lockHandle = -1;
-    uint64_t m_defaultHardwareId = 0;
+    int64_t m_defaultHardwareId = 0;
     bool m_modified = false;
 
-    std::vector<PKey> m_keysById, m_keysByNumber, m_keysByOrder;
-    std::vector<PLock> m_locksById, m_locksByNumber, m_locksByOrder;
     std::vector<PKeyLock> m_keyLocksByKey, m_keyLocksByLock;
     std::vector<PHardware> m_hardwareById, m_hardwareByPart;
 

@@ -33,7 +33,7 @@ void TTumbralFile::LoadHardware()
     q->Open();
     while (q->Next()) {
         auto h = std::make_unique<RHardware>();
-        h->hardware_id = static_cast<uint64_t>(q->GetField(0).AsInteger());
+        h->hardware_id = q->GetField(0).AsInteger();
         h->part_number = q->GetField(1).AsUTF8String();
         h->part_description = q->GetField(2).AsUTF8String();
         m_hardware.push_back(std::move(h));
@@ -41,19 +41,19 @@ void TTumbralFile::LoadHardware()
     q->Close();
     RebuildHardwareIndexes();
     std::string text = GetInfo("DefaultHardwareId");
-    uint64_t id = 0;
+    int64_t id = 0;
     auto r = std::from_chars(text.data(), text.data() + text.size(), id);
     m_defaultHardwareId = (r.ec == std::errc() && r.ptr == text.data() + text.size()) ? id : 0;
 }
 
-PHardware TTumbralFile::FindHardware(uint64_t id) const
+PHardware TTumbralFile::FindHardware(int64_t id) const
 {
     if (id == 0)
         return nullptr;
     auto it = std::lower_bound(m_hardwareById.begin(),
                                m_hardwareById.end(),
                                id,
-                               [](const PHardware& h, uint64_t v) { return h->hardware_id < v; });
+                               [](const PHardware& h, int64_t v) { return h->hardware_id < v; });
     return it != m_hardwareById.end() && (*it)->hardware_id == id ? *it : nullptr;
 }
 
@@ -95,7 +95,7 @@ PHardware TTumbralFile::AddHardware(RHardware& hardware)
     q->Open();
     if (!q->Next())
         throw TTumbralException("ERROR_FiledToInsertHardware", {hardware.part_number});
-    hardware.hardware_id = static_cast<uint64_t>(q->GetField(0).AsInteger());
+    hardware.hardware_id = q->GetField(0).AsInteger();
     q->Close();
     auto item = std::make_unique<RHardware>(hardware);
     PHardware result = item.get();
@@ -125,11 +125,11 @@ void TTumbralFile::UpdateHardware(const RHardware& hardware)
         return;
     CheckOpen();
     auto q = m_database->CreateQuery();
-    q->SetSQL("update hardware set part_number = ?, part_description = ? where hardware_id = "
-              + std::to_string(hardware.hardware_id));
+    q->SetSQL("update hardware set part_number = ?, part_description = ? where hardware_id = ?");
     q->Prepare();
     q->GetParam(0).SetAsUTF8String(hardware.part_number);
     q->GetParam(1).SetAsUTF8String(hardware.part_description);
+    q->GetParam(2).SetAsInteger(hardware.hardware_id);
     q->Execute();
     q->Close();
     Commit();
@@ -140,21 +140,23 @@ void TTumbralFile::UpdateHardware(const RHardware& hardware)
     RebuildHardwareIndexes();
 }
 
-bool TTumbralFile::CanDeleteHardware(uint64_t id)
+bool TTumbralFile::CanDeleteHardware(int64_t id)
 {
     if (id == 0 || id == m_defaultHardwareId)
         return false;
-    for (auto& l : m_locks)
-        if (l->hardware_id == id)
+    for (int i = 0; i < LockCount(); ++i)
+        if (LockAt(i)->hardware_id == id)
             return false;
     CheckOpen();
     auto q = m_database->CreateQuery();
     // Released states, job lines and job instances all keep their hardware.
-    const std::string tail = " where hardware_id = " + std::to_string(id) + " limit 1";
-    for (const char* sql : {"select lock_id from rel_locks",
-                            "select lock_id from job_locks",
-                            "select job_lock_id from job_lock_detail"}) {
-        q->SetSQL(sql + tail);
+    for (const char* sql :
+         {"select lock_id from rel_locks where hardware_id = ? limit 1",
+          "select lock_id from job_locks where hardware_id = ? limit 1",
+          "select job_lock_id from job_lock_detail where hardware_id = ? limit 1"}) {
+        q->SetSQL(sql);
+        q->Prepare();
+        q->GetParam(0).SetAsInteger(id);
         q->Open();
         if (q->Next())
             return false;
@@ -165,7 +167,7 @@ bool TTumbralFile::CanDeleteHardware(uint64_t id)
 
 // Refuses what CanDeleteHardware refuses: a row still named by a lock, a release or a job would
 // point at nothing.
-void TTumbralFile::DeleteHardware(uint64_t id)
+void TTumbralFile::DeleteHardware(int64_t id)
 {
     PHardware item = FindHardware(id);
     if (!CanDeleteHardware(id))
@@ -177,7 +179,7 @@ void TTumbralFile::DeleteHardware(uint64_t id)
                      m_hardware.end());
     RebuildHardwareIndexes();
     CheckOpen();
-    ExecWrite("delete from hardware where hardware_id = " + std::to_string(id));
+    ExecWrite("delete from hardware where hardware_id = ?", {id});
     SetModified();
 }
 
@@ -188,7 +190,7 @@ PHardware TTumbralFile::GetLockHardware(const RLock* lock) const
     return FindHardware(lock->hardware_id != 0 ? lock->hardware_id : m_defaultHardwareId);
 }
 
-void TTumbralFile::SetDefaultHardwareId(uint64_t id)
+void TTumbralFile::SetDefaultHardwareId(int64_t id)
 {
     if (id == m_defaultHardwareId)
         return;

@@ -226,7 +226,7 @@ void DeleteMatrixKey(TTumbralFile& file, PKey key)
 {
     if (!key)
         return;
-    std::vector<uint64_t> locks;
+    std::vector<int64_t> locks;
     const auto& links = file.KeyLocksByKey();
     for (int i = file.FirstKeyLockOfKey(key->key_id);
          i >= 0 && i < static_cast<int>(links.size()) && links[i]->key_id == key->key_id;
@@ -237,7 +237,7 @@ void DeleteMatrixKey(TTumbralFile& file, PKey key)
     if (!type)
         return;
     bool any = false;
-    for (uint64_t id : locks) {
+    for (int64_t id : locks) {
         PLock lock = file.FindLock(id);
         if (lock && Unreleased(lock->lock_version)) {
             type->UpdateLockPinning(lock, false);

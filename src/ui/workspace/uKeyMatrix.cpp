@@ -584,7 +584,7 @@ void TKeyMatrix::InsertItems(bool locks)
     const int l = m_swap ? cell.y() : cell.x();
     const int position = (locks ? l : k) - 1;
     const std::vector<std::string> numbers = TdlgEnterNumber::AskNumbers(this, locks);
-    uint64_t lastId = 0;
+    int64_t lastId = 0;
     if (!numbers.empty()) {
         if (locks)
             lastId = File().InsertLocks(position, numbers)->lock_id;

@@ -109,8 +109,8 @@ private:
     int m_row = 1;
     QPoint m_popupCell{-1, -1};
     QPoint m_mouseDownCell{-1, -1};
-    uint64_t m_selectedKeyId = 0;
-    uint64_t m_selectedLockId = 0;
+    int64_t m_selectedKeyId = 0;
+    int64_t m_selectedLockId = 0;
     bool m_showConflicts = true;
     bool m_showDescriptions = false;
     bool m_swap = false;

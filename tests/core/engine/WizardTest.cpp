@@ -169,10 +169,10 @@ TEST_F(WizardTest, SimpleWizardOneMasterOneChangeKey)
     EXPECT_EQ(File().KeyLockCount(), 3);
     // Ids from 1, order = id - 1.
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(File().KeyByOrder(i)->key_id, static_cast<uint64_t>(i + 1));
+        EXPECT_EQ(File().KeyByOrder(i)->key_id, static_cast<int64_t>(i + 1));
         EXPECT_EQ(File().KeyByOrder(i)->key_order, i);
     }
-    EXPECT_EQ(File().LockAt(0)->lock_id, 1u);
+    EXPECT_EQ(File().LockAt(0)->lock_id, 1);
     EXPECT_EQ(File().LockAt(0)->lock_order, 0);
 }
 

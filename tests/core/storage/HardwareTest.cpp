@@ -125,7 +125,7 @@ TEST(HardwareTest, AddAndUpdateCheckPartNumbers)
     TTumbralFile& f = NewProject();
     PHardware a = f.AddHardware("A1", "one");
     PHardware b = f.AddHardware("B1", "two");
-    EXPECT_NE(a->hardware_id, 0u);
+    EXPECT_NE(a->hardware_id, 0);
     EXPECT_EQ(ErrorCode([&] { f.AddHardware("A1", "again"); }), "ERROR_PartNumberInUse");
     EXPECT_EQ(ErrorCode([&] { f.AddHardware("", "none"); }), "ERROR_PartNumberRequired");
     RHardware changed = *b;
@@ -159,7 +159,7 @@ TEST(HardwareTest, LockHardwareFallsBackToTheDefaultItem)
     EXPECT_EQ(f.GetInfo("DefaultHardwareId"), std::to_string(a->hardware_id));
 
     // The default is read back with the catalogue; "0" means none.
-    const uint64_t aId = a->hardware_id;
+    const int64_t aId = a->hardware_id;
     f.LoadHardware();
     EXPECT_EQ(f.DefaultHardwareId(), aId);
     f.SetDefaultHardwareId(0);
@@ -173,20 +173,20 @@ TEST(HardwareTest, ItemsStillNamedAnywhereCannotBeDeleted)
     struct TCase
     {
         const char* what;
-        std::function<void(TTumbralFile&, uint64_t id, uint64_t lockId)> use;
+        std::function<void(TTumbralFile&, int64_t id, int64_t lockId)> use;
     };
 
     const std::vector<TCase> cases{
         {"the default item",
-         [](TTumbralFile& f, uint64_t id, uint64_t) { f.SetDefaultHardwareId(id); }},
+         [](TTumbralFile& f, int64_t id, int64_t) { f.SetDefaultHardwareId(id); }},
         {"used by a lock",
-         [](TTumbralFile& f, uint64_t id, uint64_t lockId) {
+         [](TTumbralFile& f, int64_t id, int64_t lockId) {
              PLock l = f.FindLock(lockId);
              l->hardware_id = id;
              f.UpdateLock(*l);
          }},
         {"kept by a release",
-         [](TTumbralFile& f, uint64_t id, uint64_t lockId) {
+         [](TTumbralFile& f, int64_t id, int64_t lockId) {
              DbExec(f, "insert into releases(release_id, release_date) values(1, '2024-01-01')");
              DbExec(f,
                     "insert into rel_locks(lock_id, lock_number, lock_version, hardware_id) "
@@ -194,14 +194,14 @@ TEST(HardwareTest, ItemsStillNamedAnywhereCannotBeDeleted)
                         + std::to_string(lockId) + ", 'L1', 1, " + std::to_string(id) + ")");
          }},
         {"on a job line",
-         [](TTumbralFile& f, uint64_t id, uint64_t lockId) {
+         [](TTumbralFile& f, int64_t id, int64_t lockId) {
              DbExec(f, "insert into jobs(job_id, title) values(1, 'J')");
              DbExec(f,
                     "insert into job_locks(job_id, lock_id, quantity, hardware_id) values(1, "
                         + std::to_string(lockId) + ", 1, " + std::to_string(id) + ")");
          }},
         {"on a job instance",
-         [](TTumbralFile& f, uint64_t id, uint64_t lockId) {
+         [](TTumbralFile& f, int64_t id, int64_t lockId) {
              DbExec(f, "insert into jobs(job_id, title) values(1, 'J')");
              DbExec(f,
                     "insert into job_locks(job_id, lock_id, quantity) values(1, "
@@ -216,7 +216,7 @@ TEST(HardwareTest, ItemsStillNamedAnywhereCannotBeDeleted)
         SCOPED_TRACE(c.what);
         TTumbralFile& f = NewProject();
         PHardware used = f.AddHardware("U1", "used");
-        uint64_t id = used->hardware_id;
+        int64_t id = used->hardware_id;
         f.InsertLocks(-1, {"L1"});
         c.use(f, id, f.FindLockByNumber("L1")->lock_id);
         EXPECT_FALSE(f.CanDeleteHardware(id));
@@ -228,7 +228,7 @@ TEST(HardwareTest, ItemsStillNamedAnywhereCannotBeDeleted)
     TTumbralFile& f = NewProject();
     EXPECT_FALSE(f.CanDeleteHardware(0));
     f.AddHardware("A1", "one");
-    uint64_t free = f.AddHardware("B1", "free")->hardware_id;
+    int64_t free = f.AddHardware("B1", "free")->hardware_id;
     EXPECT_TRUE(f.CanDeleteHardware(free));
     f.DeleteHardware(free);
     EXPECT_EQ(f.FindHardware(free), nullptr);

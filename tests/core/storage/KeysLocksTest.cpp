@@ -4,6 +4,7 @@
 #include "core/common/uTumbralException.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uMinSqlite3.h"
+#include "core/storage/uRecordTraits.h"
 #include "core/storage/uTumbralFile.h"
 
 #include <gtest/gtest.h>
@@ -220,9 +221,9 @@ TEST(KeysLocksTest, DeletingTheFirstKeyRenumbersAndDropsItsLinks)
     f.InsertLocks(-1, {"L1", "L2"});
     PKey a = f.FindKeyByNumber("A");
     PKey b = f.FindKeyByNumber("B");
-    uint64_t aId = a->key_id;
-    uint64_t l1 = f.FindLockByNumber("L1")->lock_id;
-    uint64_t l2 = f.FindLockByNumber("L2")->lock_id;
+    int64_t aId = a->key_id;
+    int64_t l1 = f.FindLockByNumber("L1")->lock_id;
+    int64_t l2 = f.FindLockByNumber("L2")->lock_id;
     f.SetKeyLock(aId, l1, true);
     f.SetKeyLock(aId, l2, true);
     f.SetKeyLock(b->key_id, l1, true);
@@ -276,8 +277,8 @@ TEST(KeysLocksTest, LinksAreAddedOnceAndRemovingAnAbsentOneDoesNothing)
     TTumbralFile& f = NewProject();
     f.InsertKeys(-1, {"A"});
     f.InsertLocks(-1, {"L1"});
-    uint64_t k = f.FindKeyByNumber("A")->key_id;
-    uint64_t l = f.FindLockByNumber("L1")->lock_id;
+    int64_t k = f.FindKeyByNumber("A")->key_id;
+    int64_t l = f.FindLockByNumber("L1")->lock_id;
 
     f.SetKeyLock(k, l, true);
     f.SetKeyLock(k, l, true);
@@ -298,7 +299,7 @@ TEST(KeysLocksTest, LinksAreAddedOnceAndRemovingAnAbsentOneDoesNothing)
 TEST(KeysLocksTest, LinkIndexesStaySortedWhenLinksArriveOneByOne)
 {
     TTumbralFile& f = NewProject();
-    const std::vector<std::pair<uint64_t, uint64_t>> links{{3, 1}, {1, 2}, {2, 2}, {1, 1}, {3, 0}};
+    const std::vector<std::pair<int64_t, int64_t>> links{{3, 1}, {1, 2}, {2, 2}, {1, 1}, {3, 0}};
     for (auto [k, l] : links)
         f.AddKeyLock(k, l);
     f.SetKeyLock(2, 1, true);
@@ -340,35 +341,33 @@ TEST(KeysLocksTest, HardwareIdZeroIsStoredAsNullAndReadBackAsZero)
 
     f.LoadData();
     ASSERT_NE(f.FindLockByNumber("L1"), nullptr);
-    EXPECT_EQ(f.FindLockByNumber("L1")->hardware_id, 0u);
-    EXPECT_EQ(f.FindLockByNumber("L2")->hardware_id, 0u);
+    EXPECT_EQ(f.FindLockByNumber("L1")->hardware_id, 0);
+    EXPECT_EQ(f.FindLockByNumber("L2")->hardware_id, 0);
 }
 
-TEST(KeysLocksTest, SavingDirtyRecordsWithoutAnIdTakesTheDatabasesId)
+TEST(KeysLocksTest, SavingDirtyRecordsWritesThemUnderTheirOwnIds)
 {
     TTumbralFile& f = NewProject();
     f.InsertKeys(-1, {"A", "B"});
     f.InsertLocks(-1, {"L1"});
-    // Records whose rows went away are written again as new rows.
+    // Records whose rows went away are written again, under the ids their links use.
     DbExec(f, "delete from keys where key_number = 'B'");
     DbExec(f, "delete from locks");
     PKey b = f.FindKeyByNumber("B");
-    b->key_id = 0;
+    const int64_t bId = b->key_id;
     b->changed = true;
     f.SaveDirtyKeys();
     EXPECT_FALSE(b->changed);
-    EXPECT_EQ(static_cast<int64_t>(b->key_id),
-              DbInt(f, "select key_id from keys where key_number = 'B'"));
-    EXPECT_NE(b->key_id, 0u);
-    EXPECT_EQ(f.FindKey(b->key_id), b);
+    EXPECT_EQ(b->key_id, bId);
+    EXPECT_EQ(DbInt(f, "select key_id from keys where key_number = 'B'"), bId);
+    EXPECT_EQ(f.FindKey(bId), b);
 
     PLock l1 = f.FindLockByNumber("L1");
-    l1->lock_id = 0;
+    const int64_t l1Id = l1->lock_id;
     l1->changed = true;
     f.SaveDirtyLocks();
-    EXPECT_EQ(static_cast<int64_t>(l1->lock_id),
-              DbInt(f, "select lock_id from locks where lock_number = 'L1'"));
-    EXPECT_EQ(f.FindLock(l1->lock_id), l1);
+    EXPECT_EQ(DbInt(f, "select lock_id from locks where lock_number = 'L1'"), l1Id);
+    EXPECT_EQ(f.FindLock(l1Id), l1);
 }
 
 TEST(KeysLocksTest, BatchModeDefersIndexesUntilItEnds)
@@ -390,6 +389,245 @@ TEST(KeysLocksTest, BatchModeDefersIndexesUntilItEnds)
     f.SetBatchMode(false);
     EXPECT_EQ(MemoryOrders(f, kKeys), (std::vector<std::string>{"B:0", "C:1", "A:2"}));
     EXPECT_EQ(DbOrders(f, "keys"), (std::vector<std::string>{"B:0", "C:1", "A:2"}));
+}
+
+// A saved project whose rows carry ids of 0 and below, as SQLite allows: a key AA1 with id 0
+// and NEG with -7 (K5 with 5), locks L0 with 0 and LNEG with -3; links 0-0, -7 to -3, 5-0.
+std::string ProjectWithOddIds(const std::string& name)
+{
+    const std::string path = FreshDir("odd-ids") + "/" + name;
+    TTumbralFile& f = NewProject();
+    f.SaveAS(path);
+    f.Close();
+    TMinDatabase_Sqlite3 db;
+    db.AutoTransaction = false;
+    db.SetFileName(path);
+    db.Open();
+    db.ExecSQL("insert into keys (key_id, key_number, key_order, key_version) values "
+               "(0, 'AA1', 0, 0), (-7, 'NEG', 1, 0), (5, 'K5', 2, 0)");
+    db.ExecSQL("insert into locks (lock_id, lock_number, lock_order, lock_version) values "
+               "(0, 'L0', 0, 0), (-3, 'LNEG', 1, 0)");
+    db.ExecSQL("insert into key_lock (key_id, lock_id) values (0, 0), (-7, -3), (5, 0)");
+    return path;
+}
+
+int64_t DiskInt(const std::string& path, const std::string& sql)
+{
+    TMinDatabase_Sqlite3 db;
+    db.AutoTransaction = false;
+    db.SetFileName(path);
+    db.Open();
+    auto q = db.CreateQuery();
+    q->SetSQL(sql);
+    q->Open();
+    int64_t v = q->Next() ? q->GetField(0).AsInteger() : -1;
+    q->Close();
+    return v;
+}
+
+struct TIdCase
+{
+    const char* what;
+    std::function<void(TTumbralFile&)> act;
+    // (query, expected count) pairs on the project's tables afterwards.
+    std::vector<std::pair<std::string, int64_t>> expect;
+};
+
+// Ids read from a file are used as stored: 0 and negative ids are found, written back under
+// themselves (never as new rows) and bound as integers in every statement.
+TEST(KeysLocksTest, IdsOfZeroAndBelowAreUsedAsStored)
+{
+    const std::string path = ProjectWithOddIds("odd.tmb");
+    const std::vector<TIdCase> cases{
+        {"opened and saved back",
+         [](TTumbralFile& f) {
+             PKey k = f.FindKey(0);
+             ASSERT_NE(k, nullptr);
+             EXPECT_EQ(k->key_number, "AA1");
+             k->key_description = "changed";
+             k->changed = true;
+             f.SaveDirtyKeys();
+             f.FindLock(0)->changed = true;
+             f.FindLock(-3)->changed = true;
+             f.SaveDirtyLocks();
+         },
+         {{"select count(*) from keys where key_number = 'AA1'", 1},
+          {"select count(*) from keys where key_id = 0 and key_description = 'changed'", 1},
+          {"select count(*) from locks where lock_number = 'L0'", 1},
+          {"select count(*) from locks where lock_number = 'LNEG' and lock_id = -3", 1},
+          {"select count(*) from key_lock", 3}}},
+        {"new keys shift the saved ones",
+         [](TTumbralFile& f) { f.InsertKeys(0, {"NEW"}); },
+         {{"select count(*) from keys", 4},
+          {"select key_order from keys where key_id = -7", 2},
+          {"select count(*) from keys where key_number = 'NEG'", 1}}},
+        {"renamed and moved",
+         [](TTumbralFile& f) {
+             RKey copy = *f.FindKey(0);
+             copy.key_number = "AA2";
+             f.UpdateKey(copy);
+             f.MoveKey(0, 2);
+         },
+         {{"select count(*) from keys where key_id = 0 and key_number = 'AA2'", 1},
+          {"select key_order from keys where key_id = 0", 2},
+          {"select count(*) from keys", 3}}},
+        {"a negative key deleted",
+         [](TTumbralFile& f) { f.DeleteKey(f.FindKey(-7)); },
+         {{"select count(*) from keys where key_id = -7", 0},
+          {"select count(*) from key_lock where key_id = -7", 0},
+          {"select count(*) from key_lock", 2}}},
+        {"a negative lock deleted",
+         [](TTumbralFile& f) { f.DeleteLock(f.FindLock(-3)); },
+         {{"select count(*) from locks where lock_id = -3", 0},
+          {"select count(*) from key_lock where lock_id = -3", 0}}},
+        {"negative ids linked and unlinked",
+         [](TTumbralFile& f) {
+             f.SetKeyLock(-7, -3, false);
+             f.SetKeyLock(-7, 0, true);
+         },
+         {{"select count(*) from key_lock where key_id = -7 and lock_id = -3", 0},
+          {"select count(*) from key_lock where key_id = -7 and lock_id = 0 and "
+           "typeof(key_id) = 'integer'",
+           1},
+          {"select count(*) from key_lock", 3}}},
+    };
+    TTumbralFile& f = Global().ProjectFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.OpenFile(path);
+        // Opening recomputed the pinnings and saved the locks: still one row each.
+        EXPECT_EQ(DbInt(f, "select count(*) from locks"), 2);
+        c.act(f);
+        for (const auto& [sql, count] : c.expect)
+            EXPECT_EQ(DbInt(f, sql), count) << sql;
+        // Memory and file agree.
+        EXPECT_EQ(f.KeyCount(), DbInt(f, "select count(*) from keys"));
+        EXPECT_EQ(f.LockCount(), DbInt(f, "select count(*) from locks"));
+        EXPECT_EQ(f.KeyLockCount(), DbInt(f, "select count(*) from key_lock"));
+        f.Close();
+    }
+}
+
+// The same through the command line, where the fault showed: the commands reported success and
+// did nothing (or wrote a link with a real-number id).
+TEST(KeysLocksTest, TheCommandLineWorksOnNegativeIds)
+{
+    struct TCase
+    {
+        const char* args;
+        const char* sql;
+        int64_t count;
+    };
+
+    const std::vector<TCase> cases{
+        {"unlink FILE NEG LNEG", "select count(*) from key_lock where key_id = -7", 0},
+        {"link FILE NEG L0",
+         "select count(*) from key_lock where key_id = -7 and lock_id = 0 and typeof(lock_id) = "
+         "'integer'",
+         1},
+        {"delete-key FILE NEG", "select count(*) from keys where key_id = -7", 0},
+        {"delete-lock FILE LNEG", "select count(*) from locks where lock_id = -3", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const std::string path = ProjectWithOddIds("cli.tmb");
+        std::string args = c.args;
+        args.replace(args.find("FILE"), 4, "'" + path + "'");
+        std::string out, err;
+        EXPECT_EQ(RunCommand(std::string(TUMBRAL_CLI) + " " + args, &out, &err), 0) << err;
+        EXPECT_EQ(DiskInt(path, c.sql), c.count);
+        EXPECT_EQ(DiskInt(path,
+                          "select count(*) from key_lock where typeof(key_id) <> 'integer' "
+                          "or typeof(lock_id) <> 'integer'"),
+                  0);
+    }
+}
+
+// Numbers with control characters would break every listing: the operations that set numbers
+// refuse them; descriptions keep them, and a number the file already holds stays editable.
+TEST(KeysLocksTest, NumbersWithControlCharactersAreRefused)
+{
+    struct TOp
+    {
+        const char* what;
+        std::function<void(TTumbralFile&, const std::string&)> run;
+        const char* code;
+    };
+
+    const std::vector<TOp> ops{
+        {"InsertKey",
+         [](TTumbralFile& f, const std::string& n) {
+             RKey k;
+             k.key_number = n;
+             f.InsertKey(k);
+         },
+         "Error_KeyNumberControlChars"},
+        {"InsertKeys",
+         [](TTumbralFile& f, const std::string& n) {
+             f.InsertKeys(-1, {"OK", n});
+         },
+         "Error_KeyNumberControlChars"},
+        {"UpdateKey",
+         [](TTumbralFile& f, const std::string& n) {
+             RKey k = *f.FindKeyByNumber("A");
+             k.key_number = n;
+             f.UpdateKey(k);
+         },
+         "Error_KeyNumberControlChars"},
+        {"InsertLock",
+         [](TTumbralFile& f, const std::string& n) {
+             RLock l;
+             l.lock_number = n;
+             f.InsertLock(l);
+         },
+         "Error_LockNumberControlChars"},
+        {"InsertLocks",
+         [](TTumbralFile& f, const std::string& n) {
+             f.InsertLocks(-1, {"OK", n});
+         },
+         "Error_LockNumberControlChars"},
+        {"UpdateLock",
+         [](TTumbralFile& f, const std::string& n) {
+             RLock l = *f.FindLockByNumber("L");
+             l.lock_number = n;
+             f.UpdateLock(l);
+         },
+         "Error_LockNumberControlChars"},
+    };
+    for (const auto& op : ops) {
+        for (const std::string& number : {std::string("A\nB"),
+                                          std::string("A\tB"),
+                                          std::string("\rA"),
+                                          std::string("A\x01"),
+                                          std::string("\x1f")}) {
+            SCOPED_TRACE(std::string(op.what) + " " + VisibleControls(number));
+            TTumbralFile& f = NewProject();
+            f.InsertKeys(-1, {"A"});
+            f.InsertLocks(-1, {"L"});
+            EXPECT_EQ(ErrorCode([&] { op.run(f, number); }), op.code);
+            EXPECT_EQ(DbOrders(f, "keys"), (std::vector<std::string>{"A:0"}));
+            EXPECT_EQ(DbOrders(f, "locks"), (std::vector<std::string>{"L:0"}));
+            EXPECT_EQ(f.KeyCount(), 1);
+            EXPECT_EQ(f.LockCount(), 1);
+        }
+    }
+
+    TTumbralFile& f = NewProject();
+    f.InsertKeys(-1, {"A"});
+    PKey a = f.FindKeyByNumber("A");
+    a->key_description = "line one\r\nline two\tend";
+    f.UpdateKey(*a);
+    EXPECT_EQ(DbInt(f,
+                    "select count(*) from keys where key_description = 'line one' || "
+                    "char(13, 10) || 'line two' || char(9) || 'end'"),
+              1);
+
+    DbExec(f, "update keys set key_number = 'X' || char(10) || 'Y'");
+    f.LoadData();
+    PKey old = f.FindKeyByNumber("X\nY");
+    ASSERT_NE(old, nullptr);
+    old->key_description = "still editable";
+    EXPECT_EQ(ErrorCode([&] { f.UpdateKey(*old); }), "(none)");
 }
 
 } // namespace

@@ -146,7 +146,7 @@ protected:
         std::string path = dir + "/" + leaf;
         file().NewFile(":memory:");
         for (const auto& [name, value] : rows)
-            file().SetInfo(name, value);
+            file().SetProgramInfo(name, value);
         file().SaveAS(path);
         file().Close();
         return path;
@@ -463,6 +463,117 @@ TEST_F(ProjectFileTest, InterruptedSaveKeepsThePreviousFile)
     file().OpenFile(path);
     EXPECT_EQ(file().GetInfo("SystemName"), "Old");
     EXPECT_TRUE(SaveCopiesIn(dir).empty());
+}
+
+// Another opener in the moment between taking the lock and copying the file: the lock is held
+// all along, so the second opener is refused, and later sees the first one's saved change.
+TEST_F(ProjectFileTest, TheLockIsHeldFromBeforeTheCopyUntilClose)
+{
+    const std::string path = SavedProject("two-openers.tmb");
+    TTumbralFile second;
+    std::string refused;
+    file().OnOpenStep = [&](const std::string& step) {
+        if (step == "locked")
+            refused = ErrorOf([&] { second.OpenFile(path); });
+    };
+    file().OpenFile(path);
+    file().OnOpenStep = nullptr;
+    EXPECT_EQ(refused, Phrase("ERROR_FileLocked", path));
+    EXPECT_FALSE(second.IsOpen());
+
+    file().InsertKeys(-1, {"FIRST"});
+    file().Save();
+    EXPECT_EQ(ErrorOf([&] { second.OpenFile(path); }), Phrase("ERROR_FileLocked", path));
+    file().Close();
+
+    second.OpenFile(path);
+    EXPECT_NE(second.FindKeyByNumber("FIRST"), nullptr);
+    second.InsertKeys(-1, {"SECOND"});
+    second.Save();
+    second.Close();
+    file().OpenFile(path);
+    EXPECT_NE(file().FindKeyByNumber("FIRST"), nullptr);
+    EXPECT_NE(file().FindKeyByNumber("SECOND"), nullptr);
+}
+
+// Another instance saves (renames its new file onto the name) after this opener opened the old
+// file but before it locked it: the lock on the old file must not count.
+TEST_F(ProjectFileTest, AFileSavedOntoTheNameBeforeTheLockIsTriedAnew)
+{
+    struct TCase
+    {
+        const char* what;
+        bool saverCloses;
+    };
+
+    for (const TCase& c : {TCase{"the saver still holds its file", false},
+                           TCase{"the saver has closed its file", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string path = SavedProject(std::string("race-") + (c.saverCloses ? "1" : "0"));
+        TTumbralFile saver;
+        saver.OpenFile(path);
+        saver.SetInfo("SystemName", "Saved meanwhile");
+        bool saved = false;
+        file().OnOpenStep = [&](const std::string& step) {
+            if (step != "opened" || saved)
+                return;
+            saved = true;
+            saver.Save();
+            if (c.saverCloses)
+                saver.Close();
+        };
+        const std::string error = ErrorOf([&] { file().OpenFile(path); });
+        file().OnOpenStep = nullptr;
+        ASSERT_TRUE(saved);
+        if (c.saverCloses) {
+            EXPECT_EQ(error, "<no error>");
+            EXPECT_EQ(file().GetInfo("SystemName"), "Saved meanwhile");
+        } else {
+            EXPECT_EQ(error, Phrase("ERROR_FileLocked", path));
+            EXPECT_FALSE(file().IsOpen());
+            EXPECT_TRUE(saver.IsOpen());
+        }
+        file().Close();
+    }
+}
+
+TEST_F(ProjectFileTest, TheRowsThatRecordTheFormatBelongToTheProgram)
+{
+    file().NewFile(":memory:");
+    for (const char* name : {"FileVersion", "DatabaseVersion", "MinAppVersion"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ErrorOf([&] { file().SetInfo(name, "0"); }),
+                  Phrase("ERROR_ProgramInfoRow", name));
+        EXPECT_EQ(ErrorOf([&] { file().SetInfo(name, ""); }), Phrase("ERROR_ProgramInfoRow", name));
+    }
+    EXPECT_EQ(file().GetInfo("FileVersion"), "7");
+    EXPECT_EQ(file().GetInfo("MinAppVersion"), "2013");
+    EXPECT_EQ(file().GetInfo("DatabaseVersion"), "");
+
+    // The command line's "set" goes through the same refusal and leaves the file alone.
+    const std::string path = SavedProject("versions.tmb");
+    const std::string before = Bytes(path);
+    std::string out, err;
+    EXPECT_EQ(
+        RunCommand(std::string(TUMBRAL_CLI) + " set '" + path + "' FileVersion 0", &out, &err), 1);
+    EXPECT_NE(err.find(Phrase("ERROR_ProgramInfoRow", "FileVersion")), std::string::npos) << err;
+    EXPECT_EQ(Bytes(path), before);
+
+    // A row lowered all the same (by another program) makes the upgrade fail: the file is
+    // named as damaged.
+    {
+        TMinDatabase_Sqlite3 db;
+        db.AutoTransaction = false;
+        db.SetFileName(path);
+        db.Open();
+        db.ExecSQL("update info set info_value = '0' where info_name = 'FileVersion'");
+    }
+    const std::string error = ErrorOf([&] { file().OpenFile(path); });
+    EXPECT_EQ(error,
+              TumbralFormat(Translate("ERROR_FileDamaged"),
+                            {path, "duplicate column name: key_version"}));
+    EXPECT_FALSE(file().IsOpen());
+    EXPECT_FALSE(IsLocked(path));
 }
 
 } // namespace
