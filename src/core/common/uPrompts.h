@@ -68,6 +68,12 @@ public:
     }
 };
 
-// The process-wide prompts seam; never null.
+// The process-wide prompts seam; never null. Installing prompts hands them the notices that
+// were waiting (below).
 TPrompts& GlobalPrompts();
 void SetGlobalPrompts(TPrompts* prompts);
+
+// Something the user is told once, unasked (the per-user database had to be made anew). The
+// prompts a program installs show it as a warning; a notice posted before that waits for them,
+// and what no program took is written to the standard error at exit (the command-line tool).
+void PostNotice(const std::string& title, const std::string& text);

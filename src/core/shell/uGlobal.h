@@ -78,6 +78,11 @@ public:
 private:
     TGlobal();
 
+    // Runs work on the open global database under the settings lock; an SQL error becomes the
+    // message that names the per-user file and says what to do.
+    template <class F>
+    auto OnGlobalDatabase(F&& work);
+
     std::unique_ptr<TMinDatabase_Sqlite3> m_globalDb;
     std::vector<std::pair<const void*, TObserver>> m_observers;
     std::recursive_mutex m_settingsLock;

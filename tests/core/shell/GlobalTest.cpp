@@ -1,8 +1,11 @@
 // The global object: the per-user directory, the global database (first run and upgrade),
 // settings, observers and the preset listing rules.
 #include "TestSupport.h"
+#include "core/common/TumbralTranslate.h"
 #include "core/common/uPlatform.h"
+#include "core/common/uPrompts.h"
 #include "core/common/uResources.h"
+#include "core/common/uTumbralException.h"
 #include "core/engine/uPresets.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uMinScript.h"
@@ -13,14 +16,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -140,20 +146,174 @@ TEST(GlobalTest, AVersionSixDatabaseIsUpgradedToNine)
     EXPECT_EQ(GlobalInt("select count(*) from hardware"), 0);
 }
 
-TEST(GlobalTest, AFileThatIsNoDatabaseFailsAndIsTriedAgain)
+std::string FileBytes(const std::string& path)
 {
-    std::string home = FreshDir("broken");
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Makes a global file from SQL statements (none: an empty file, as a first run killed early
+// left it).
+void MakeGlobalFile(const std::string& home, const std::vector<std::string>& statements)
+{
     fs::create_directories(home + "/.Tumbral");
+    std::ofstream(GlobalFile(home), std::ios::binary);
+    if (statements.empty())
+        return;
+    TMinDatabase_Sqlite3 db;
+    db.AutoTransaction = false;
+    db.SetFileName(GlobalFile(home));
+    db.Open();
+    for (const auto& sql : statements)
+        db.ExecSQL(sql);
+}
+
+// Catches what the user is told while it lives.
+class TScopedPrompts
+{
+public:
+    TScopedPrompts() { SetGlobalPrompts(&prompts); }
+
+    ~TScopedPrompts() { SetGlobalPrompts(nullptr); }
+
+    TScriptedPrompts prompts;
+};
+
+TEST(GlobalTest, AGlobalFileWithoutItsTablesIsMadeAnewAndKeptAside)
+{
+    const std::string kInfo =
+        "create table info (info_name text not null primary key, info_value text)";
+    const std::string kVersion9 = "insert into info values ('DatabaseVersion', '9')";
+
+    struct TCase
     {
-        FILE* out = std::fopen(GlobalFile(home).c_str(), "w");
-        ASSERT_NE(out, nullptr);
-        std::fputs("this is not a database, it is a long enough text to fill a header page", out);
-        std::fclose(out);
+        const char* what;
+        std::vector<std::string> statements;
+        const char* bytes; // written instead of statements when set
+    };
+
+    const std::vector<TCase> cases{
+        {"empty, as a killed first run left it", {}, nullptr},
+        {"no database at all", {}, "this is not a database, it is a text long enough for a page"},
+        {"only the info table", {kInfo, kVersion9}, nullptr},
+        {"a table without its columns",
+         {kInfo,
+          kVersion9,
+          "create table preset (preset_id integer primary key, preset_class text, preset_name "
+          "text, preset_data text)",
+          "create table hardware (hardware_id integer primary key, is_lock integer, part_nr text, "
+          "description text, aux text)",
+          "create table hardware_group (hardware_group_id integer primary key, "
+          "hardware_group_name text)"},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string home = FreshDir("damaged-global");
+        MakeGlobalFile(home, c.statements);
+        if (c.bytes)
+            std::ofstream(GlobalFile(home), std::ios::binary) << c.bytes;
+        const std::string bad = FileBytes(GlobalFile(home));
+        const std::string aside = GlobalFile(home) + ".damaged";
+
+        TScopedPrompts told;
+        {
+            TScopedGlobal scoped(home);
+            EXPECT_EQ(Global().GetSetting("DatabaseVersion"), "9");
+            EXPECT_EQ(GlobalInt("select count(*) from preset"), 17);
+            Global().SetSetting("Language", "de-DE");
+        }
+        EXPECT_EQ(FileBytes(aside), bad);
+        ASSERT_EQ(told.prompts.shown.size(), 1u);
+        EXPECT_EQ(told.prompts.shown[0].kind, "warning");
+        EXPECT_EQ(
+            told.prompts.shown[0].text,
+            TumbralFormat(Translate("Notice_GlobalDatabaseRebuilt"), {GlobalFile(home), aside}));
+
+        // Once made anew the file is sound: nothing more to tell, nothing more set aside.
+        {
+            TScopedGlobal scoped(home);
+            EXPECT_EQ(Global().GetSetting("Language"), "de-DE");
+        }
+        EXPECT_EQ(told.prompts.shown.size(), 1u);
+        EXPECT_FALSE(FileExists(GlobalFile(home) + ".2.damaged"));
     }
+}
+
+TEST(GlobalTest, AGlobalFileWhoseUpgradeFailsIsNamedAndTriedAgain)
+{
+    const std::string home = FreshDir("failed-upgrade");
+    // Version 1 says the preset table is still to come, but it is there.
+    MakeGlobalFile(home,
+                   {"create table info (info_name text not null primary key, info_value text)",
+                    "insert into info values ('DatabaseVersion', '1')",
+                    "create table preset (preset_id integer primary key, preset_class text, "
+                    "preset_name text, preset_data text)"});
+    const std::string before = FileBytes(GlobalFile(home));
     TScopedGlobal scoped(home);
-    EXPECT_THROW(Global().GetSetting("Language"), std::exception);
-    fs::remove(GlobalFile(home));
+    std::string error;
+    try {
+        Global().GetSetting("Language");
+    } catch (const TTumbralException& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error,
+              TumbralFormat(Translate("ERROR_GlobalDatabase"),
+                            {GlobalFile(home), "table preset already exists"}));
+    EXPECT_EQ(FileBytes(GlobalFile(home)), before) << "a file that may be repaired stays";
+    EXPECT_FALSE(FileExists(GlobalFile(home) + ".damaged"));
+
+    {
+        TMinDatabase_Sqlite3 db;
+        db.AutoTransaction = false;
+        db.SetFileName(GlobalFile(home));
+        db.Open();
+        db.ExecSQL("drop table preset");
+    }
     EXPECT_EQ(Global().GetSetting("DatabaseVersion"), "9");
+}
+
+TEST(GlobalTest, AFirstRunBuildsBesideAndClearsWhatDeadRunsLeft)
+{
+    const std::string home = FreshDir("dead-build");
+    const std::string dir = home + "/.Tumbral/";
+    fs::create_directories(dir);
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::string leftover = dir + ".Tumbral-Demo.global.new-" + std::to_string(dead);
+    std::ofstream(leftover) << "half a database";
+    std::ofstream(leftover + "-journal") << "its journal";
+
+    TScopedGlobal scoped(home);
+    EXPECT_EQ(Global().GetSetting("DatabaseVersion"), "9");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Tumbral-Demo.global"}));
+}
+
+// The command-line tool tells the user on its error output and goes on.
+TEST(GlobalTest, TheCommandLineToolTellsOfARebuiltGlobalFile)
+{
+    const std::string home = FreshDir("cli-global");
+    MakeGlobalFile(home, {});
+    std::string out, err;
+    EXPECT_EQ(
+        RunCommand("HOME='" + home + "' " + TUMBRAL_CLI + " presets Inline_Generic", &out, &err), 0)
+        << err;
+    EXPECT_NE(out.find("Generic Inline"), std::string::npos) << out;
+    EXPECT_NE(err.find(TumbralFormat(Translate("Notice_GlobalDatabaseRebuilt"),
+                                     {GlobalFile(home), GlobalFile(home) + ".damaged"})),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(
+        RunCommand("HOME='" + home + "' " + TUMBRAL_CLI + " presets Inline_Generic", &out, &err),
+        0);
+    EXPECT_EQ(err, "");
 }
 
 TEST(GlobalTest, SettingsAreWrittenAndAnEmptyValueDeletesTheRow)
