@@ -204,22 +204,12 @@ double TMinData::AsFloat() const
 
 TDateTime TMinData::AsDateTime() const
 {
-    if (m_null)
-        return 0.0;
-    switch (m_kind) {
-    case TMinDataKind::Integer:
-        return static_cast<double>(m_int);
-    case TMinDataKind::Float:
-    case TMinDataKind::DateTime:
-        return m_real;
-    case TMinDataKind::Text:
-    case TMinDataKind::UTF8Text: {
+    // Numbers are days already; only a text is read as a date.
+    if (!m_null && (m_kind == TMinDataKind::Text || m_kind == TMinDataKind::UTF8Text)) {
         TDateTime v = 0;
         return TryReadDateText(TextValue(), v) ? v : 0.0;
     }
-    default:
-        return 0.0;
-    }
+    return AsFloat();
 }
 
 std::string TMinData::AsString() const

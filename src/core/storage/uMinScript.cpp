@@ -125,10 +125,10 @@ int RunUpgradeScript(TMinDatabase& db,
             q->SetSQL(statement);
             q->Execute();
         }
-        // The number is written as a quoted decimal, the row name is bound.
-        q->SetSQL("update info set info_value = '" + std::to_string(section.version)
-                  + "' where info_name = :name");
+        // The number is stored as decimal text, as every info value.
+        q->SetSQL("update info set info_value = :value where info_name = :name");
         q->Prepare();
+        q->GetParamByName("value").SetAsUTF8String(std::to_string(section.version));
         q->GetParamByName("name").SetAsUTF8String(versionRow);
         q->Execute();
         q->GetTransaction()->Commit();
