@@ -45,6 +45,16 @@ struct TRect
     int bottom = 0;
 };
 
+// A canvas's font as one value, so that a caller can remember it and put it back.
+struct TCanvasFont
+{
+    std::string name;    // empty: the surface's default family
+    int pixelHeight = 0; // 0: the surface's default size
+    bool bold = false;
+    TColor color = kClBlack;
+    int orientation = 0;
+};
+
 // Everything the core draws (key and pin pictures, the key matrix cells, printed reports)
 // goes through this surface; the desktop supplies a QPainter one, tests a recording one.
 class TCanvas
@@ -61,6 +71,16 @@ public:
     // Orientation in tenths of a degree, anticlockwise (900 = text running upwards).
     virtual void SetFont(
         const std::string& name, int pixelHeight, bool bold, TColor color, int orientation = 0) = 0;
+    // The font last set, as SetFont(TCanvasFont) takes it back.
+    virtual TCanvasFont GetFont() = 0;
+
+    void SetFont(const TCanvasFont& font)
+    {
+        SetFont(font.name, font.pixelHeight, font.bold, font.color, font.orientation);
+    }
+
+    virtual TColor PenColor() = 0;
+    virtual int PenWidth() = 0;
 
     virtual void Line(int x1, int y1, int x2, int y2) = 0;
     // Outlined with the pen and filled with the brush.
@@ -92,6 +112,7 @@ public:
         bool brushClear = false;
         TColor fontColor = kClBlack;
         int orientation = 0;
+        TCanvasFont font;
     };
 
     int charWidth = 8;
@@ -111,17 +132,25 @@ public:
         m_penWidth = width;
     }
 
+    TColor PenColor() override { return m_pen; }
+
+    int PenWidth() override { return m_penWidth; }
+
     void SetBrush(TColor color, bool clear) override
     {
         m_brush = color;
         m_brushClear = clear;
     }
 
-    void SetFont(const std::string&, int, bool, TColor color, int orientation) override
+    using TCanvas::SetFont;
+
+    void SetFont(
+        const std::string& name, int pixelHeight, bool bold, TColor color, int orientation) override
     {
-        m_fontColor = color;
-        m_orientation = orientation;
+        m_font = {name, pixelHeight, bold, color, orientation};
     }
+
+    TCanvasFont GetFont() override { return m_font; }
 
     void Line(int x1, int y1, int x2, int y2) override { Add("line", {{x1, y1}, {x2, y2}}); }
 
@@ -150,8 +179,9 @@ private:
         op.penWidth = m_penWidth;
         op.brush = m_brush;
         op.brushClear = m_brushClear;
-        op.fontColor = m_fontColor;
-        op.orientation = m_orientation;
+        op.fontColor = m_font.color;
+        op.orientation = m_font.orientation;
+        op.font = m_font;
         ops.push_back(std::move(op));
     }
 
@@ -159,6 +189,5 @@ private:
     int m_penWidth = 1;
     TColor m_brush = kClWhite;
     bool m_brushClear = false;
-    TColor m_fontColor = kClBlack;
-    int m_orientation = 0;
+    TCanvasFont m_font;
 };

@@ -1,6 +1,7 @@
 #include "ui/common/uQtPlatform.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -34,6 +35,18 @@ QString Q(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// Wrapped report lines keep their breaking character (CR, LF or TAB) at the end; the font
+// would show those as boxes, so CR and LF are neither measured nor drawn and a TAB counts as
+// a blank.
+QString Drawable(const std::string& s)
+{
+    QString text = Q(s);
+    text.remove(QLatin1Char('\r'));
+    text.remove(QLatin1Char('\n'));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
+}
+
 } // namespace
 
 QColor ToQColor(TColor color)
@@ -56,7 +69,7 @@ TQtCanvas::TQtCanvas(QPainter& painter, int pageWidth, int pageHeight, int dpi)
 
 int TQtCanvas::TextWidth(const std::string& text)
 {
-    return m_painter.fontMetrics().horizontalAdvance(Q(text));
+    return m_painter.fontMetrics().horizontalAdvance(Drawable(text));
 }
 
 int TQtCanvas::TextHeight(const std::string&)
@@ -68,6 +81,16 @@ void TQtCanvas::SetPen(TColor color, int width)
 {
     m_pen = QPen(ToQColor(color), width);
     m_painter.setPen(m_pen);
+}
+
+TColor TQtCanvas::PenColor()
+{
+    return FromQColor(m_pen.color());
+}
+
+int TQtCanvas::PenWidth()
+{
+    return m_pen.width();
 }
 
 void TQtCanvas::SetBrush(TColor color, bool clear)
@@ -90,6 +113,18 @@ void TQtCanvas::SetFont(
     m_painter.setFont(f);
     m_fontColor = ToQColor(color);
     m_orientation = orientation;
+}
+
+TCanvasFont TQtCanvas::GetFont()
+{
+    const QFont f = m_painter.font();
+    TCanvasFont font;
+    font.name = f.family().toStdString();
+    font.pixelHeight = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    font.bold = f.bold();
+    font.color = FromQColor(m_fontColor);
+    font.orientation = m_orientation;
+    return font;
 }
 
 void TQtCanvas::Line(int x1, int y1, int x2, int y2)
@@ -126,7 +161,7 @@ void TQtCanvas::TextOut(int x, int y, const std::string& text)
     m_painter.translate(x, y);
     if (m_orientation != 0)
         m_painter.rotate(-m_orientation / 10.0);
-    m_painter.drawText(QPoint(0, m_painter.fontMetrics().ascent()), Q(text));
+    m_painter.drawText(QPoint(0, m_painter.fontMetrics().ascent()), Drawable(text));
     m_painter.restore();
 }
 

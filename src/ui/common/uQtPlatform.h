@@ -23,12 +23,16 @@ public:
     int TextWidth(const std::string& text) override;
     int TextHeight(const std::string& text) override;
     void SetPen(TColor color, int width) override;
+    TColor PenColor() override;
+    int PenWidth() override;
     void SetBrush(TColor color, bool clear) override;
+    using TCanvas::SetFont;
     void SetFont(const std::string& name,
                  int pixelHeight,
                  bool bold,
                  TColor color,
                  int orientation) override;
+    TCanvasFont GetFont() override;
     void Line(int x1, int y1, int x2, int y2) override;
     void Rectangle(const TRect& r) override;
     void FillRect(const TRect& r) override;
