@@ -133,9 +133,26 @@ void TDRW_Text::Reset()
 {
     TDataReaderWriter::Reset();
     HeaderPending = true;
-    m_records.clear();
-    m_parsed = false;
-    m_nextRecord = 0;
+    m_text.clear();
+    m_loaded = false;
+    m_pos = 0;
+    m_line = 1;
+}
+
+void TDRW_Text::AppendQuoted(std::string& line, std::string_view value) const
+{
+    line += Quote;
+    for (size_t start = 0;;) {
+        const size_t q = value.find(Quote, start);
+        if (q == std::string_view::npos) {
+            line.append(value.substr(start));
+            break;
+        }
+        line.append(value.substr(start, q + 1 - start));
+        line += Quote;
+        start = q + 1;
+    }
+    line += Quote;
 }
 
 std::string TDRW_Text::FormatRecord(const std::vector<std::string>& fields) const
@@ -144,83 +161,88 @@ std::string TDRW_Text::FormatRecord(const std::vector<std::string>& fields) cons
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += Separator;
-        line += Quote;
-        for (char c : fields[i]) {
-            if (c == Quote)
-                line += Quote;
-            line += c;
-        }
-        line += Quote;
+        AppendQuoted(line, fields[i]);
     }
     return line;
 }
 
-std::vector<std::vector<std::string>> TDRW_Text::ParseRecords(const std::string& text) const
+bool TDRW_Text::NextRecord(std::vector<std::string>* fields, size_t& count)
 {
-    std::vector<std::vector<std::string>> records;
-    std::vector<std::string> fields;
-    std::string field;
-    bool fieldStart = true;
-    bool recordStarted = false;
-    int line = 1;
-    const size_t n = text.size();
-    size_t i = 0;
-    auto endRecord = [&]() {
-        if (recordStarted) {
-            fields.push_back(std::move(field));
-            records.push_back(std::move(fields));
-        }
-        fields.clear();
-        field.clear();
-        fieldStart = true;
-        recordStarted = false;
-    };
-    while (i < n) {
-        const char c = text[i];
-        if (fieldStart && c == Quote) {
-            const int openedOn = line;
+    const std::string& s = m_text;
+    const size_t n = s.size();
+    // Wholly empty lines are no records.
+    while (m_pos < n && (s[m_pos] == '\r' || s[m_pos] == '\n')) {
+        if (s[m_pos] == '\r' && m_pos + 1 < n && s[m_pos + 1] == '\n')
+            ++m_pos;
+        ++m_pos;
+        ++m_line;
+    }
+    if (m_pos >= n)
+        return false;
+    count = 0;
+    if (fields)
+        fields->clear();
+    while (true) {
+        std::string* out = nullptr;
+        if (fields)
+            out = &fields->emplace_back();
+        ++count;
+        size_t i = m_pos;
+        if (i < n && s[i] == Quote) {
+            const int openedOn = m_line;
             ++i;
             while (true) {
-                if (i >= n)
+                const size_t q = s.find(Quote, i);
+                if (q == std::string::npos)
                     throw TTumbralException("Error_CSVUnclosedQuote", {std::to_string(openedOn)});
-                const char q = text[i];
-                if (q == Quote) {
-                    if (i + 1 < n && text[i + 1] == Quote) {
-                        field += Quote;
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
                 // Line breaks inside the quotes belong to the field, as they stand.
-                if (q == '\n' || (q == '\r' && (i + 1 >= n || text[i + 1] != '\n')))
-                    ++line;
-                field += q;
-                ++i;
+                for (size_t j = i; j < q; ++j) {
+                    if (s[j] == '\n' || (s[j] == '\r' && s[j + 1] != '\n'))
+                        ++m_line;
+                }
+                if (out)
+                    out->append(s, i, q - i);
+                if (q + 1 < n && s[q + 1] == Quote) {
+                    if (out)
+                        *out += Quote;
+                    i = q + 2;
+                    continue;
+                }
+                i = q + 1;
+                break;
             }
-            fieldStart = false;
-            recordStarted = true;
-        } else if (c == Separator) {
-            fields.push_back(std::move(field));
-            field.clear();
-            fieldStart = true;
-            recordStarted = true;
-            ++i;
-        } else if (c == '\r' || c == '\n') {
-            endRecord();
-            ++line;
-            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-        } else {
-            // Also what follows a closing quote before the separator, and a quote that does
-            // not open a field: taken as it stands.
-            field += c;
-            fieldStart = false;
-            recordStarted = true;
-            ++i;
         }
+        // An unquoted field, or what follows a closing quote, up to the separator or the line
+        // end; a quote in it is an ordinary character.
+        size_t e = i;
+        while (e < n && s[e] != Separator && s[e] != '\r' && s[e] != '\n')
+            ++e;
+        if (out)
+            out->append(s, i, e - i);
+        if (e < n && s[e] == Separator) {
+            m_pos = e + 1;
+            continue;
+        }
+        if (e < n) {
+            e += (s[e] == '\r' && e + 1 < n && s[e + 1] == '\n') ? 2 : 1;
+            ++m_line;
+        }
+        m_pos = e;
+        return true;
     }
-    endRecord();
+}
+
+std::vector<std::vector<std::string>> TDRW_Text::ParseRecords(const std::string& text) const
+{
+    TDRW_Text reader;
+    reader.Separator = Separator;
+    reader.Quote = Quote;
+    reader.m_text = text;
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields;
+    size_t count = 0;
+    while (reader.NextRecord(&fields, count))
+        records.push_back(std::move(fields));
     return records;
 }
 
@@ -228,27 +250,35 @@ bool TDRW_Text::ReadHeader()
 {
     if (!HeaderPending)
         return ColumnCount() > 0;
-    if (!m_parsed) {
+    if (!m_loaded) {
         std::string bytes((std::istreambuf_iterator<char>(Stream())),
                           std::istreambuf_iterator<char>());
         Stream().clear();
-        m_records = ParseRecords(TextAsUtf8(bytes));
-        m_parsed = true;
-        m_nextRecord = 0;
+        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+            bytes.erase(0, 3);
+        m_text = IsValidUtf8(bytes) ? std::move(bytes) : Windows1252ToUtf8(bytes);
+        m_loaded = true;
     }
+    // One pass over everything first: a quote that never closes is found before any row is
+    // read, and without a header line the longest record gives the column count.
+    m_pos = 0;
+    m_line = 1;
+    size_t count = 0;
+    size_t longest = 0;
+    while (NextRecord(nullptr, count))
+        longest = std::max(longest, count);
+    m_pos = 0;
+    m_line = 1;
+
     HeaderPending = false;
     m_columns.clear();
     if (HeaderLineWanted) {
-        if (!m_records.empty()) {
-            for (auto& name : m_records.front())
+        if (NextRecord(&m_fields, count)) {
+            for (auto& name : m_fields)
                 m_columns.push_back({std::move(name), std::string()});
-            m_nextRecord = 1;
         }
     } else {
-        size_t count = 0;
-        for (const auto& record : m_records)
-            count = std::max(count, record.size());
-        SetColumnCount(static_cast<int>(count));
+        SetColumnCount(static_cast<int>(longest));
         for (auto& column : m_columns)
             column.value = std::string();
     }
@@ -259,25 +289,27 @@ bool TDRW_Text::ReadRow()
 {
     if (HeaderPending)
         ReadHeader();
-    if (m_nextRecord >= m_records.size()) {
+    size_t count = 0;
+    if (!NextRecord(&m_fields, count)) {
         ClearValues();
         return false;
     }
-    std::vector<std::string>& record = m_records[m_nextRecord++];
-    for (size_t c = 0; c < m_columns.size(); ++c)
-        m_columns[c].value = c < record.size() ? std::move(record[c]) : std::string();
-    record.clear();
-    record.shrink_to_fit();
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (c < count)
+            m_columns[c].value = std::move(m_fields[c]);
+        else
+            m_columns[c].value = std::string();
+    }
     return true;
 }
 
-void TDRW_Text::WriteLine(const std::string& line)
+void TDRW_Text::WriteLine()
 {
+    m_lineBuffer += LineEnd;
     std::iostream& stream = Stream();
     stream.clear();
     stream.seekp(0, std::ios::end);
-    stream.write(line.data(), static_cast<std::streamsize>(line.size()));
-    stream.write(LineEnd.data(), static_cast<std::streamsize>(LineEnd.size()));
+    stream.write(m_lineBuffer.data(), static_cast<std::streamsize>(m_lineBuffer.size()));
     if (!stream)
         throw std::runtime_error("[TDRW_Text.WriteRow] Write failed");
 }
@@ -289,21 +321,29 @@ void TDRW_Text::WriteHeader()
     HeaderPending = false;
     if (!HeaderLineWanted)
         return;
-    std::vector<std::string> names;
-    names.reserve(m_columns.size());
-    for (const auto& column : m_columns)
-        names.push_back(column.name);
-    WriteLine(FormatRecord(names));
+    m_lineBuffer.clear();
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (c > 0)
+            m_lineBuffer += Separator;
+        AppendQuoted(m_lineBuffer, m_columns[c].name);
+    }
+    WriteLine();
 }
 
 void TDRW_Text::WriteRow(bool clearValues)
 {
     WriteHeader();
-    std::vector<std::string> fields;
-    fields.reserve(m_columns.size());
-    for (const auto& column : m_columns)
-        fields.push_back(DataValueText(column.value));
-    WriteLine(FormatRecord(fields));
+    m_lineBuffer.clear();
+    for (size_t c = 0; c < m_columns.size(); ++c) {
+        if (c > 0)
+            m_lineBuffer += Separator;
+        const TDataValue& value = m_columns[c].value;
+        if (const auto* text = std::get_if<std::string>(&value))
+            AppendQuoted(m_lineBuffer, *text);
+        else
+            AppendQuoted(m_lineBuffer, DataValueText(value));
+    }
+    WriteLine();
     if (clearValues)
         ClearValues();
 }

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -120,9 +121,18 @@ public:
     std::vector<std::vector<std::string>> ParseRecords(const std::string& text) const;
 
 private:
-    void WriteLine(const std::string& line);
+    void AppendQuoted(std::string& line, std::string_view value) const;
+    void WriteLine();
+    // Reads the next record from m_text into fields (when given) and counts its fields;
+    // false at the end of the text.
+    bool NextRecord(std::vector<std::string>* fields, size_t& count);
 
-    std::vector<std::vector<std::string>> m_records;
-    bool m_parsed = false;
-    size_t m_nextRecord = 0;
+    // The text being read (decoded as a whole), where the next record starts and its line.
+    std::string m_text;
+    bool m_loaded = false;
+    size_t m_pos = 0;
+    int m_line = 1;
+    std::vector<std::string> m_fields;
+    // The row being written, kept to reuse its buffer.
+    std::string m_lineBuffer;
 };
