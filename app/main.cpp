@@ -1,17 +1,15 @@
 // tumbral: the desktop program.
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uPlatform.h"
-#include "core/common/uTumbralException.h"
 #include "core/engine/uRegistration.h"
 #include "core/shell/uGlobal.h"
+#include "ui/common/uErrorHandler.h"
 #include "ui/common/uQtPlatform.h"
 #include "ui/common/ufrmProgress.h"
 #include "ui/engine/uSettingsPanels.h"
-#include "ui/shell/uErrorHandler.h"
 #include "ui/shell/ufrmTumbralMain.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cstdio>
 
@@ -26,42 +24,38 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
-        try {
-            return QApplication::notify(receiver, event);
-        } catch (const TAbortException&) {
-        } catch (const std::exception& e) {
-            HandleError(e.what());
-        } catch (...) {
-            HandleError(Translate("Error_Unknown"));
-        }
-        return false;
+        bool result = false;
+        Guarded([&] { result = QApplication::notify(receiver, event); });
+        return result;
     }
 };
 
 void WriteMissingCodes()
 {
-    try {
-        TumbralTranslator().WriteMissingCodes(GetConfigDir(true));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-    }
+    Guarded([] { TumbralTranslator().WriteMissingCodes(GetConfigDir(true)); });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // The application object comes first so that even a failed start can show its error.
+    // The application object and the message boxes come first, so that even a failed start can
+    // show its error.
     TTumbralApplication app(argc, argv);
     QApplication::setApplicationName("Tumbral");
-    int rc = 0;
-    try {
+    InstallQtPlatform();
+    // Until the main window installs its own: the terminal and the error box.
+    SetErrorHandler([](const std::string& message) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        ShowErrorBox(message);
+    });
+    int rc = 1;
+    Guarded([&] {
         TumbralTranslator();
         RegisterBuiltIns();
         RegisterBuiltInSettingsPanels();
         TGlobal& global = TGlobal::Create();
         TumbralTranslator().SetLanguage(global.GetSetting("Language"));
-        InstallQtPlatform();
         {
             TfrmTumbralMain main(QApplication::arguments().mid(1));
             // Made after the main window: it keeps itself centred on it and disables it while
@@ -71,15 +65,11 @@ int main(int argc, char** argv)
             main.activateWindow();
             rc = app.exec();
         }
-        WriteMissingCodes();
-        TGlobal::Destroy();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        QMessageBox::critical(nullptr, "Tumbral", QString::fromStdString(e.what()));
-        WriteMissingCodes();
+    });
+    WriteMissingCodes();
+    Guarded([] {
         if (TGlobal::Exists())
             TGlobal::Destroy();
-        return 1;
-    }
+    });
     return rc;
 }

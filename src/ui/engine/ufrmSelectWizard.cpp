@@ -9,7 +9,7 @@
 #include "ui/engine/ufrmWizard_2Level.h"
 #include "ui/engine/ufrmWizard_Simple.h"
 #include "ui/engine/ufrmWizard_Tree.h"
-#include "ui/shell/uErrorHandler.h"
+#include "ui/common/uErrorHandler.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -4,7 +4,7 @@
 #include "core/engine/uWizards.h"
 #include "ui/common/uLayoutAdapter.h"
 #include "ui/common/uTranslateWidgets.h"
-#include "ui/shell/uErrorHandler.h"
+#include "ui/common/uErrorHandler.h"
 
 #include <QComboBox>
 #include <QDialog>

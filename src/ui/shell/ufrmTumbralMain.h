@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/uErrorHandler.h"
+#include "ui/common/uErrorHandler.h"
 
 #include <QMainWindow>
 #include <QPointer>

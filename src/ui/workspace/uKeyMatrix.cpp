@@ -3,9 +3,9 @@
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
 #include "core/workspace/uKeyMatrixModel.h"
+#include "ui/common/uErrorHandler.h"
 #include "ui/common/uQtPlatform.h"
 #include "ui/engine/udlgEnterNumber.h"
-#include "ui/workspace/uWorkspaceGuard.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -68,7 +68,7 @@ TKeyMatrix::TKeyMatrix(QWidget* parent)
     mnuUnlockLock = add("mnuUnlockLock");
     mnuRevertLock = add("mnuRevertLock");
     auto command = [this](QAction* action, std::function<void()> run) {
-        connect(action, &QAction::triggered, this, [run] { RunGuarded(run); });
+        connect(action, &QAction::triggered, this, [run] { Guarded(run); });
     };
     command(mnuInsertLock, [this] { InsertItems(true); });
     command(mnuInsertKey, [this] { InsertItems(false); });
@@ -419,7 +419,7 @@ void TKeyMatrix::mousePressEvent(QMouseEvent* e)
     }
     m_mouseDownCell = cell;
     if (e->modifiers() & Qt::ShiftModifier)
-        RunGuarded([&] { ToggleRange(remembered.x(), remembered.y(), m_col, m_row); });
+        Guarded([&] { ToggleRange(remembered.x(), remembered.y(), m_col, m_row); });
 }
 
 void TKeyMatrix::mouseMoveEvent(QMouseEvent* e)
@@ -456,7 +456,7 @@ void TKeyMatrix::mouseReleaseEvent(QMouseEvent* e)
         m_dragging = false;
         const int from = m_dragFrom, to = m_dragTo;
         if (to >= 1 && to != from) {
-            RunGuarded([&] { HeaderMoved(m_dragColumn, from, to); });
+            Guarded([&] { HeaderMoved(m_dragColumn, from, to); });
             return;
         }
         viewport()->update();
@@ -469,7 +469,7 @@ void TKeyMatrix::mouseReleaseEvent(QMouseEvent* e)
 void TKeyMatrix::mouseDoubleClickEvent(QMouseEvent* e)
 {
     if (e->button() == Qt::LeftButton)
-        RunGuarded([this] { ToggleAssignment(); });
+        Guarded([this] { ToggleAssignment(); });
 }
 
 bool TKeyMatrix::MoveItemWithCursor(int key)
@@ -480,7 +480,7 @@ bool TKeyMatrix::MoveItemWithCursor(int key)
     int count = column ? m_colCount : m_rowCount;
     if (line + step < 1 || line + step >= count || !File().IsOpen())
         return false;
-    RunGuarded([&] { HeaderMoved(column, line, line + step); });
+    Guarded([&] { HeaderMoved(column, line, line + step); });
     return true;
 }
 
@@ -527,7 +527,7 @@ void TKeyMatrix::keyPressEvent(QKeyEvent* e)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        RunGuarded([this] { ToggleAssignment(); });
+        Guarded([this] { ToggleAssignment(); });
         break;
     default:
         QAbstractScrollArea::keyPressEvent(e);

@@ -3,8 +3,8 @@
 #include "core/jobs/uStamping.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
+#include "ui/common/uErrorHandler.h"
 #include "ui/common/uLayoutAdapter.h"
-#include "ui/workspace/uWorkspaceGuard.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -121,16 +121,15 @@ TpgGeneral::TpgGeneral(QWidget* parent)
     tmrSaveChanges->setObjectName("tmrSaveChanges");
     tmrSaveChanges->setInterval(1000);
     tmrSaveChanges->setSingleShot(true);
-    connect(tmrSaveChanges, &QTimer::timeout, this, [this] {
-        RunGuarded([this] { SaveTimerFired(); });
-    });
+    connect(
+        tmrSaveChanges, &QTimer::timeout, this, [this] { Guarded([this] { SaveTimerFired(); }); });
 
     // Whatever reads the project's modified state or writes the file sees the last edits.
     Project().AddPendingSaver(this, [this] { FlushPendingSave(); });
     // A project closing takes the last edits with it, before the page itself goes away.
     Global().AddObserver(this, [this](TTumbralFile*, const std::string& event) {
         if (event == "Close")
-            RunGuarded([this] { FlushPendingSave(); });
+            Guarded([this] { FlushPendingSave(); });
     });
     InitializeForm();
 }
@@ -231,7 +230,7 @@ void TpgGeneral::FlushPendingSave()
 
 void TpgGeneral::closeEvent(QCloseEvent* e)
 {
-    RunGuarded([this] { FlushPendingSave(); });
+    Guarded([this] { FlushPendingSave(); });
     TfrmTumbralBase::closeEvent(e);
 }
 

@@ -5,10 +5,10 @@
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
 #include "core/workspace/uKeyMatrixModel.h"
+#include "ui/common/uErrorHandler.h"
 #include "ui/common/uLayoutAdapter.h"
 #include "ui/common/uTranslateWidgets.h"
 #include "ui/workspace/uKeyMatrix.h"
-#include "ui/workspace/uWorkspaceGuard.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -116,8 +116,7 @@ TpgKeyMatrix::TpgKeyMatrix(QWidget* parent)
     btnSwap->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btnSwap->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     btnSwap->setMinimumSize(60, 50);
-    connect(
-        btnSwap, &QToolButton::clicked, this, [this] { RunGuarded([this] { SwapClicked(); }); });
+    connect(btnSwap, &QToolButton::clicked, this, [this] { Guarded([this] { SwapClicked(); }); });
 
     btnLinkDetails = new QToolButton(this);
     btnLinkDetails->setObjectName("btnLinkDetails");
@@ -132,7 +131,7 @@ TpgKeyMatrix::TpgKeyMatrix(QWidget* parent)
     cbxShowDescriptions = new QCheckBox(gbOptions);
     cbxShowDescriptions->setObjectName("cbxShowDescriptions");
     connect(cbxShowDescriptions, &QCheckBox::toggled, this, [this](bool checked) {
-        RunGuarded([this, checked] {
+        Guarded([this, checked] {
             if (m_grid)
                 m_grid->SetShowDescriptions(checked);
             Global().SetSetting("KeyMatrix.ShowDescriptions", checked ? "yes" : "no");
@@ -157,15 +156,13 @@ TpgKeyMatrix::TpgKeyMatrix(QWidget* parent)
     edtCoding = AddEdit(gbKeyDetails, "edtCoding");
     for (QLineEdit* e : {edtLockNumber, edtLockDescription})
         connect(e, &QLineEdit::textChanged, this, [this] {
-            RunGuarded([this] { LockDetailsChanged(); });
+            Guarded([this] { LockDetailsChanged(); });
         });
     for (QLineEdit* e : {edtKeyNumber, edtKeyDescription})
-        connect(e, &QLineEdit::textChanged, this, [this] {
-            RunGuarded([this] { KeyDetailsChanged(); });
-        });
-    connect(edtCoding, &QLineEdit::textChanged, this, [this] {
-        RunGuarded([this] { CodingChanged(); });
-    });
+        connect(
+            e, &QLineEdit::textChanged, this, [this] { Guarded([this] { KeyDetailsChanged(); }); });
+    connect(
+        edtCoding, &QLineEdit::textChanged, this, [this] { Guarded([this] { CodingChanged(); }); });
 
     for (QGroupBox* box : {gbOptions, gbLockDetails, gbKeyDetails})
         SetInnerBorder(box, 6);

@@ -3,8 +3,8 @@
 #include "core/engine/uSystemType.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
+#include "ui/common/uErrorHandler.h"
 #include "ui/engine/uSettingsPanels.h"
-#include "ui/workspace/uWorkspaceGuard.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -38,7 +38,7 @@ TpgKeySystem::TpgKeySystem(QWidget* parent)
     connect(_cbxRelaxRules, &QCheckBox::toggled, this, [this](bool checked) {
         if (m_updating)
             return;
-        RunGuarded([checked] {
+        Guarded([checked] {
             if (TSystemType* type = ProjectType())
                 type->SetRelaxedRules(checked);
         });

@@ -1,4 +1,4 @@
-#include "ui/shell/uErrorHandler.h"
+#include "ui/common/uErrorHandler.h"
 
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uPrompts.h"

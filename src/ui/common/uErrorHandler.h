@@ -14,6 +14,7 @@ void HandleError(const std::string& message);
 // The default handler: the error box through the prompts seam.
 void ShowErrorBox(const std::string& message);
 
-// Runs work and keeps every exception out of the caller (the event loop): an aborted operation
-// ends silently, any other error goes to HandleError. True when the work finished.
+// The one guard of the desktop program. Runs work and keeps every exception out of the caller
+// (the event loop, a slot, the start-up): an aborted operation ends silently, any other error
+// goes to HandleError. True when the work finished.
 bool Guarded(const std::function<void()>& work);
