@@ -7,7 +7,9 @@
 #include "core/engine/uSystemType.h"
 #include "core/engine/uWizards.h"
 #include "core/shell/uGlobal.h"
+#include "core/shell/uRecentProjects.h"
 #include "core/storage/uTumbralFile.h"
+#include "ui/common/uFileDialogs.h"
 #include "ui/shell/ufrmTumbralMain.h"
 #include "ui/workspace/uKeyMatrix.h"
 #include "ui/workspace/ufrmProject.h"
@@ -37,38 +39,18 @@
 
 namespace {
 
-// The main window with its file dialogs answered from a list and a screen of a chosen size.
+// The main window on a screen of a chosen size.
 class TTestMainWindow : public TfrmTumbralMain
 {
 public:
     using TfrmTumbralMain::TfrmTumbralMain;
 
-    std::deque<QString> fileAnswers; // an empty answer (or none left) cancels the dialog
-    QStringList offeredNames;        // the file name each dialog suggested
-    QStringList dialogNames;         // the component name of each dialog run
-    QStringList dialogLabels;        // the texts of the dialogs' labels
     QSize screenSize{1920, 1080};
 
     // The toolkit routes a drop only inside a real drag; the handler is what is tested.
     void Drop(QDropEvent& event) { dropEvent(&event); }
 
 protected:
-    QString ExecuteFileDialog(QFileDialog& dialog) override
-    {
-        dialogNames << dialog.objectName();
-        // The window is activated again while the dialog is up (as when the user clicks on it).
-        QEvent activate(QEvent::WindowActivate);
-        QApplication::sendEvent(this, &activate);
-        for (QLabel* label : dialog.findChildren<QLabel*>())
-            dialogLabels << label->text();
-        offeredNames << QFileInfo(dialog.selectedFiles().value(0)).fileName();
-        if (fileAnswers.empty())
-            return {};
-        QString answer = fileAnswers.front();
-        fileAnswers.pop_front();
-        return answer;
-    }
-
     QSize ScreenSize() const override { return screenSize; }
 };
 
@@ -117,6 +99,8 @@ protected:
             Global().SetSetting(name, "");
         m_previousPrompts = &GlobalPrompts();
         SetGlobalPrompts(&prompts);
+        SetGlobalFileDialogs(&dialogs);
+        ClearRecentProjects(Global());
     }
 
     void TearDown() override
@@ -124,19 +108,32 @@ protected:
         Finish();
         SetGlobalPrompts(m_previousPrompts);
         SetGlobalProgress(nullptr);
+        SetGlobalFileDialogs(nullptr);
     }
 
     // Closes the window (dropping unsaved changes) and the project.
     void Finish()
     {
         if (window) {
-            prompts.answers.clear();
+            prompts.choices = {TAnswer::No};
             window->close();
             window.reset();
         }
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         File().Close();
         prompts.shown.clear();
+        prompts.choices.clear();
+        dialogs.asked.clear();
+        dialogs.answers.clear();
+    }
+
+    // The component names of the file dialogs run so far.
+    QStringList DialogNames() const
+    {
+        QStringList names;
+        for (const auto& r : dialogs.asked)
+            names << QString::fromStdString(r.Name);
+        return names;
     }
 
     static TTumbralFile& File() { return Global().ProjectFile(); }
@@ -178,6 +175,7 @@ protected:
     }
 
     TScriptedPrompts prompts;
+    TScriptedFileDialogs dialogs;
     std::unique_ptr<TTestMainWindow> window;
 
 private:
@@ -210,7 +208,7 @@ TEST_F(MainWindowCommands, OpensTheProjectOfExactlyOneArgument)
         EXPECT_FALSE(w.actSave->isEnabled()); // nothing changed yet
         if (c.opened) {
             EXPECT_EQ(File().FileName(), path);
-            auto* project = qobject_cast<TfrmProject*>(w.ProjectWindow());
+            TfrmProject* project = w.ProjectWindow();
             ASSERT_NE(project, nullptr);
             EXPECT_EQ(project->KeyMatrixPage()->Grid()->RowCount(), 2); // the header and one key
         }
@@ -273,32 +271,41 @@ TEST_F(MainWindowCommands, AsksAboutUnsavedChanges)
     TTestMainWindow& w = Start();
     const std::string notSavedTitle = Translate("NotSaved_Title");
 
-    // No: the changes are dropped and the project closes.
+    // Cancel (as Escape or the box's close button): nothing is closed and nothing is lost.
     File().NewFile();
+    File().SetInfo("SystemName", "Riverside");
     w.UpdateActions();
-    prompts.answers = {false};
+    prompts.choices = {TAnswer::Cancel};
     w.actFileClose->trigger();
     EXPECT_TRUE(Shown(prompts, "question", notSavedTitle));
+    EXPECT_TRUE(File().IsOpen());
+    EXPECT_TRUE(File().Modified());
+    EXPECT_EQ(File().GetInfo("SystemName"), "Riverside");
+    EXPECT_TRUE(DialogNames().isEmpty());
+
+    // No: the changes are dropped and the project closes.
+    prompts.choices = {TAnswer::No};
+    w.actFileClose->trigger();
     EXPECT_FALSE(File().IsOpen());
-    EXPECT_TRUE(w.dialogNames.isEmpty());
+    EXPECT_TRUE(DialogNames().isEmpty());
 
     // Yes on a project without a file runs Save As; cancelling it keeps the project and stops.
     File().NewFile();
     File().SetInfo("SystemNumber", "47/11");
     File().SetInfo("SystemName", "Rathaus \"West\" M\xC3\xBCnchen");
     w.UpdateActions();
-    prompts.answers = {true};
+    prompts.choices = {TAnswer::Yes};
     w.actFileClose->trigger();
     EXPECT_TRUE(File().IsOpen());
     EXPECT_TRUE(File().Modified());
-    ASSERT_EQ(w.dialogNames, QStringList{"dlgSave"});
-    // The dialog adds the default extension to the suggestion.
-    EXPECT_EQ(w.offeredNames.front().toStdString(), "4711-Rathaus West Mnchen.tmb");
+    ASSERT_EQ(DialogNames(), QStringList{"dlgSave"});
+    // The suggestion carries the default extension.
+    EXPECT_EQ(dialogs.asked.front().SuggestedName, "4711-Rathaus West Mnchen.tmb");
 
     // Yes again, this time saving: the project is written and then closed.
     const std::string path = FreshDir("unsaved") + "/saved.tmb";
-    prompts.answers = {true};
-    w.fileAnswers = {QString::fromStdString(path)};
+    prompts.choices = {TAnswer::Yes};
+    dialogs.answers = {path};
     w.actFileClose->trigger();
     EXPECT_FALSE(File().IsOpen());
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -310,6 +317,52 @@ TEST_F(MainWindowCommands, AsksAboutUnsavedChanges)
     w.actFileClose->trigger();
     EXPECT_FALSE(File().IsOpen());
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(MainWindowCommands, CancelledOpenOrNewLeavesTheProjectOpen)
+{
+    const std::string other = MakeProjectFile("other.tmb");
+    TTestMainWindow& w = Start();
+    File().NewFile();
+    File().SetInfo("SystemName", "Riverside");
+    w.SetProjectWindow(w.CreateProjectWindow());
+    w.UpdateActions();
+    TfrmProject* project = w.ProjectWindow();
+
+    // The question first (No keeps the changes for now), then the cancelled dialog: the project
+    // stays open as it was, changes and window included.
+    prompts.choices = {TAnswer::No};
+    w.actFileOpen->trigger();
+    EXPECT_TRUE(Shown(prompts, "question", Translate("NotSaved_Title")));
+    EXPECT_EQ(DialogNames(), QStringList{"dlgOpen"});
+    EXPECT_TRUE(File().IsOpen());
+    EXPECT_EQ(File().GetInfo("SystemName"), "Riverside");
+    EXPECT_TRUE(File().Modified());
+    EXPECT_EQ(w.ProjectWindow(), project);
+
+    // The new-project dialog, cancelled at once.
+    prompts.choices = {TAnswer::No};
+    QTimer::singleShot(0, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    w.actFileNew->trigger();
+    EXPECT_TRUE(File().IsOpen());
+    EXPECT_EQ(File().GetInfo("SystemName"), "Riverside");
+    EXPECT_EQ(w.ProjectWindow(), project);
+    EXPECT_FALSE(w.IsBusy());
+
+    // Cancel at the question: no dialog at all.
+    prompts.choices = {TAnswer::Cancel};
+    w.actFileOpen->trigger();
+    EXPECT_EQ(DialogNames(), QStringList{"dlgOpen"});
+
+    // Choosing a file replaces the project.
+    prompts.choices = {TAnswer::No};
+    dialogs.answers = {other};
+    w.actFileOpen->trigger();
+    EXPECT_EQ(File().FileName(), other);
+    EXPECT_NE(w.ProjectWindow(), nullptr);
 }
 
 TEST_F(MainWindowCommands, SaveFollowsChangesAndSaveAsSuggestsTheFileName)
@@ -328,17 +381,25 @@ TEST_F(MainWindowCommands, SaveFollowsChangesAndSaveAsSuggestsTheFileName)
 
     // A project with a file saves in place, without a dialog.
     w.actSave->trigger();
-    EXPECT_TRUE(w.dialogNames.isEmpty());
+    EXPECT_TRUE(DialogNames().isEmpty());
     EXPECT_FALSE(w.actSave->isEnabled());
 
     w.actFileSaveAs->trigger();
-    ASSERT_EQ(w.dialogNames, QStringList{"dlgSave"});
-    EXPECT_EQ(w.offeredNames.front().toStdString(), "Plan old1.tmb");
-    // The toolkit's own labels inside the dialog are left as they are.
-    EXPECT_FALSE(w.dialogLabels.isEmpty());
-    for (const QString& text : w.dialogLabels)
-        EXPECT_FALSE(text.contains(".Caption")) << text.toStdString();
+    ASSERT_EQ(DialogNames(), QStringList{"dlgSave"});
+    EXPECT_EQ(dialogs.asked.front().SuggestedName, "Plan old1.tmb");
     EXPECT_EQ(File().FileName(), path);
+
+    // The toolkit's own labels inside a file dialog are left as they are, also when the window
+    // is activated (and translated) while the dialog is up.
+    auto dialog = TQtFileDialogs::Make(&w, dialogs.asked.front());
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &activate);
+    const auto labels = dialog->findChildren<QLabel*>();
+    EXPECT_FALSE(labels.isEmpty());
+    for (const QLabel* label : labels)
+        EXPECT_FALSE(label->text().contains(".Caption")) << label->text().toStdString();
+    EXPECT_EQ(dialog->windowTitle().toStdString(), Translate("dlgSave.Title"));
+    EXPECT_EQ(dialog->selectedFiles().value(0).section('/', -1).toStdString(), "Plan old1.tmb");
 }
 
 TEST_F(MainWindowCommands, ErrorsOfACommandAreShownAndTheWindowStaysUsable)
@@ -349,17 +410,29 @@ TEST_F(MainWindowCommands, ErrorsOfACommandAreShownAndTheWindowStaysUsable)
         std::ofstream out(dir + "/garbage.tmb");
         out << "not a database";
     }
-    // A missing file and a file that is no project: both name the file.
-    for (const std::string name : {"none/such.tmb", "garbage.tmb"}) {
-        SCOPED_TRACE(name);
+
+    // A missing file and a file that is no project: both name the file and say what is wrong
+    // in words, without the database layer's class names.
+    struct TCase
+    {
+        std::string name, reason;
+    };
+
+    const TCase cases[] = {{"none/such.tmb", Translate("OpenFailure_Missing")},
+                           {"garbage.tmb", Translate("OpenFailure_NotADatabase")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         prompts.shown.clear();
-        w.fileAnswers = {QString::fromStdString(dir + "/" + name)};
+        dialogs.answers = {dir + "/" + c.name};
         w.actFileOpen->trigger();
         ASSERT_EQ(prompts.shown.size(), 1u);
+        const std::string text = prompts.shown.front().text;
         EXPECT_EQ(prompts.shown.front().kind, "error");
         EXPECT_EQ(prompts.shown.front().title, Translate("Error_Title"));
-        EXPECT_NE(prompts.shown.front().text.find(name), std::string::npos)
-            << prompts.shown.front().text;
+        EXPECT_NE(text.find(c.name), std::string::npos) << text;
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        EXPECT_EQ(text.find("TSqlite"), std::string::npos) << text;
+        EXPECT_EQ(text.find("[T"), std::string::npos) << text;
         EXPECT_FALSE(File().IsOpen());
         EXPECT_EQ(w.ProjectWindow(), nullptr);
         EXPECT_FALSE(w.IsBusy());
@@ -369,7 +442,7 @@ TEST_F(MainWindowCommands, ErrorsOfACommandAreShownAndTheWindowStaysUsable)
 
     // The next command works.
     const std::string path = MakeProjectFile("good.tmb");
-    w.fileAnswers = {QString::fromStdString(path)};
+    dialogs.answers = {path};
     w.actFileOpen->trigger();
     EXPECT_TRUE(File().IsOpen());
     EXPECT_NE(w.ProjectWindow(), nullptr);
@@ -486,13 +559,13 @@ TEST_F(MainWindowCommands, DroppedFileIsOpenedAfterAskingAboutChanges)
     };
 
     // Yes, then cancelling Save As: the new project stays.
-    prompts.answers = {true};
+    prompts.choices = {TAnswer::Yes};
     drop();
     EXPECT_EQ(File().FileName(), ":memory:");
     EXPECT_TRUE(Shown(prompts, "question", Translate("NotSaved_Title")));
 
     // No: the dropped file replaces it.
-    prompts.answers = {false};
+    prompts.choices = {TAnswer::No};
     drop();
     EXPECT_EQ(File().FileName(), path);
     EXPECT_NE(w.ProjectWindow(), nullptr);

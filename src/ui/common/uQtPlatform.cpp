@@ -1,13 +1,22 @@
 #include "ui/common/uQtPlatform.h"
 
+#include "ui/common/uPendingSaves.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPolygon>
+#include <QStyle>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -20,7 +29,12 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this]() { Fire(); });
     }
 
-    void Start(int intervalMs) override { m_timer.start(intervalMs); }
+    // The seam's one-shot timers debounce saves: an armed one is an edit not yet in the project.
+    void Start(int intervalMs) override
+    {
+        m_timer.start(intervalMs);
+        NotifySavePending();
+    }
 
     void Stop() override { m_timer.stop(); }
 
@@ -185,6 +199,59 @@ bool TQtPrompts::Question(const std::string& title, const std::string& text)
     return QMessageBox::warning(
                QApplication::activeWindow(), Q(title), Q(text), QMessageBox::Yes | QMessageBox::No)
            == QMessageBox::Yes;
+}
+
+TAnswer TQtPrompts::QuestionYesNoCancel(const std::string& title, const std::string& text)
+{
+    // With a Cancel button the box maps Escape and its close button to Cancel.
+    switch (QMessageBox::warning(QApplication::activeWindow(),
+                                 Q(title),
+                                 Q(text),
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                 QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+        return TAnswer::Yes;
+    case QMessageBox::No:
+        return TAnswer::No;
+    default:
+        return TAnswer::Cancel;
+    }
+}
+
+void TQtPrompts::WarningList(const std::string& title,
+                             const std::string& text,
+                             const std::vector<std::string>& lines)
+{
+    QDialog box(QApplication::activeWindow());
+    box.setObjectName("_dlgWarningList");
+    box.setWindowTitle(Q(title));
+    auto* column = new QVBoxLayout(&box);
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(&box);
+    const int iconSize = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    auto* label = new QLabel(Q(text), &box);
+    label->setObjectName("_lblText");
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    top->addWidget(icon);
+    top->addWidget(label, 1);
+    column->addLayout(top);
+    auto* list = new QPlainTextEdit(&box);
+    list->setObjectName("_memList");
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QStringList entries;
+    for (const std::string& line : lines)
+        entries << Q(line);
+    list->setPlainText(entries.join('\n'));
+    list->setMinimumSize(420, 200);
+    column->addWidget(list, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    column->addWidget(buttons);
+    box.exec();
 }
 
 bool TQtPrompts::InputText(const std::string& title, const std::string& prompt, std::string& value)

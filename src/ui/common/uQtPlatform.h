@@ -61,6 +61,10 @@ public:
     void Warning(const std::string& title, const std::string& text) override;
     void Error(const std::string& title, const std::string& text) override;
     bool Question(const std::string& title, const std::string& text) override;
+    TAnswer QuestionYesNoCancel(const std::string& title, const std::string& text) override;
+    void WarningList(const std::string& title,
+                     const std::string& text,
+                     const std::vector<std::string>& lines) override;
     bool
     InputText(const std::string& title, const std::string& prompt, std::string& value) override;
 };

@@ -53,7 +53,11 @@ void TranslateComponent(QObject* component)
     if (auto* action = qobject_cast<QAction*>(component)) {
         action->setText(TranslateName(name + ".Caption"));
         QString hint = HintOf(name);
-        action->setToolTip(hint.isEmpty() ? action->text().remove('&') : hint);
+        QString tip = hint.isEmpty() ? action->text().remove('&') : hint;
+        // The tooltip names the shortcut too ("Save the changes (Ctrl+S)"); menus show it anyway.
+        if (!action->shortcut().isEmpty())
+            tip += " (" + action->shortcut().toString(QKeySequence::NativeText) + ")";
+        action->setToolTip(tip);
         action->setStatusTip(hint);
         return;
     }

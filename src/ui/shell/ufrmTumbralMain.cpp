@@ -1,33 +1,33 @@
 #include "ui/shell/ufrmTumbralMain.h"
 
 #include "core/common/TumbralTranslate.h"
-#include "core/common/uFileNames.h"
-#include "core/common/uPlatform.h"
-#include "core/common/uPrompts.h"
 #include "core/common/uTumbralException.h"
 #include "core/engine/uSystemType.h"
 #include "core/shell/uGlobal.h"
+#include "core/shell/uStatusTexts.h"
 #include "core/storage/uTumbralFile.h"
+#include "ui/common/uPendingSaves.h"
 #include "ui/common/uTranslateWidgets.h"
-#include "ui/common/ufrmTumbralBase.h"
-#include "ui/engine/ufrmPresets.h"
-#include "ui/engine/ufrmSelectWizard.h"
+#include "ui/io/uIoCommands.h"
+#include "ui/manufacturers/uDesignerCommands.h"
+#include "ui/reports/uReportCommands.h"
 #include "ui/shell/uCornerImage.h"
 #include "ui/shell/uEmblem.h"
+#include "ui/shell/uLocksmithCommands.h"
+#include "ui/shell/updates/uUpdateCommands.h"
 #include "ui/workspace/ufrmProject.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDialog>
-#include <QDir>
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -38,14 +38,7 @@
 #include <charconv>
 #include <filesystem>
 
-#ifndef TUMBRAL_VERSION
-#define TUMBRAL_VERSION "1.0.0"
-#endif
-
 namespace {
-
-const char* const kManualName = "Tumbral - Manual - English.pdf";
-const char* const kProjectFilter = "Tumbral (*.tmb)";
 
 // A whole decimal integer, as the placement settings are written.
 bool ParseInteger(const std::string& text, int& value)
@@ -58,49 +51,7 @@ bool ParseInteger(const std::string& text, int& value)
     return ec == std::errc() && ptr == last;
 }
 
-// Runs its action when the scope ends, also when it ends by an exception.
-class TFinally
-{
-public:
-    explicit TFinally(std::function<void()> action)
-        : m_action(std::move(action))
-    {}
-
-    TFinally(const TFinally&) = delete;
-    TFinally& operator=(const TFinally&) = delete;
-
-    ~TFinally()
-    {
-        try {
-            m_action();
-        } catch (...) {
-            // Clean-up must not replace the error that is on its way to the handler.
-        }
-    }
-
-private:
-    std::function<void()> m_action;
-};
-
 } // namespace
-
-class TfrmTumbralMain::TBusyScope
-{
-public:
-    explicit TBusyScope(TfrmTumbralMain& window)
-        : m_window(window)
-    {
-        ++m_window.m_busy;
-    }
-
-    ~TBusyScope() { --m_window.m_busy; }
-
-    TBusyScope(const TBusyScope&) = delete;
-    TBusyScope& operator=(const TBusyScope&) = delete;
-
-private:
-    TfrmTumbralMain& m_window;
-};
 
 TfrmTumbralMain::TfrmTumbralMain(QStringList arguments, QWidget* parent)
     : QMainWindow(parent)
@@ -119,6 +70,7 @@ TfrmTumbralMain::TfrmTumbralMain(QStringList arguments, QWidget* parent)
     CreateActions();
     CreateMenu();
     CreateToolbar();
+    CreateStatusBar();
     column->addWidget(_gbControls);
 
     m_client = new QWidget(central);
@@ -145,8 +97,9 @@ TfrmTumbralMain::TfrmTumbralMain(QStringList arguments, QWidget* parent)
     // A running operation (a wizard building the project) updates the window when it ends.
     File().OnModified = [this](TTumbralFile*) {
         if (!IsBusy())
-            actSave->setEnabled(true);
+            RefreshSaveState();
     };
+    m_previousSavePending = SetSavePendingHandler([this] { SavePending(); });
     Global().AddObserver(this, [this](TTumbralFile*, const std::string& event) {
         if (event == "Close") {
             SetProjectWindow(nullptr);
@@ -167,6 +120,7 @@ TfrmTumbralMain::~TfrmTumbralMain()
         Global().RemoveObserver(this);
         File().OnModified = m_previousOnModified;
     }
+    SetSavePendingHandler(std::move(m_previousSavePending));
     SetErrorHandler(std::move(m_previousErrorHandler));
 }
 
@@ -175,100 +129,112 @@ TTumbralFile& TfrmTumbralMain::File() const
     return Global().ProjectFile();
 }
 
-QAction* TfrmTumbralMain::MakeAction(const char* name, const QIcon& icon)
+QAction* TfrmTumbralMain::AddCommand(const char* name,
+                                     const QIcon& icon,
+                                     std::function<void()> handler,
+                                     const QKeySequence& shortcut)
 {
     auto* action = new QAction(icon, QString(), this);
     action->setObjectName(name);
+    action->setShortcut(shortcut);
     addAction(action); // shortcuts work while the popup menu is closed
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler)]() {
+        Command(handler);
+    });
     return action;
+}
+
+QAction* TfrmTumbralMain::AddCommand(const char* name, TCommandBody body, const QIcon& icon)
+{
+    if (!body) {
+        QAction* action = AddCommand(name, icon, [] {});
+        action->setVisible(false);
+        m_unbuilt.push_back(action);
+        return action;
+    }
+    return AddCommand(name, icon, [this, body = std::move(body)]() { body(*this); });
 }
 
 void TfrmTumbralMain::CreateActions()
 {
     QStyle* st = style();
-    actFileNew = MakeAction("actFileNew", st->standardIcon(QStyle::SP_FileIcon));
-    actFileNew->setShortcut(QKeySequence::New);
-    connect(
-        actFileNew, &QAction::triggered, this, [this]() { Command([this]() { DoFileNew(); }); });
-    actFileOpen = MakeAction("actFileOpen", st->standardIcon(QStyle::SP_DialogOpenButton));
-    actFileOpen->setShortcut(QKeySequence::Open);
-    connect(
-        actFileOpen, &QAction::triggered, this, [this]() { Command([this]() { DoFileOpen(); }); });
-    actSave = MakeAction("actSave", st->standardIcon(QStyle::SP_DialogSaveButton));
-    actSave->setShortcut(QKeySequence::Save);
-    connect(actSave, &QAction::triggered, this, [this]() { Command([this]() { DoSave(); }); });
-    actFileSaveAs = MakeAction("actFileSaveAs");
-    actFileSaveAs->setShortcut(QKeySequence::SaveAs);
-    connect(
-        actFileSaveAs, &QAction::triggered, this, [this]() { Command([this]() { DoSaveAs(); }); });
-    actFileClose = MakeAction("actFileClose", st->standardIcon(QStyle::SP_DialogCloseButton));
-    connect(actFileClose, &QAction::triggered, this, [this]() {
-        Command([this]() { DoFileClose(); });
-    });
-    actFileExit = MakeAction("actFileExit", st->standardIcon(QStyle::SP_DialogCancelButton));
-    actFileExit->setShortcut(QKeySequence::Quit);
-    connect(
-        actFileExit, &QAction::triggered, this, [this]() { Command([this]() { DoFileExit(); }); });
-    actCodeSystem = MakeAction("actCodeSystem", st->standardIcon(QStyle::SP_DialogApplyButton));
-    connect(actCodeSystem, &QAction::triggered, this, [this]() {
-        Command([this]() { DoCodeSystem(); });
-    });
-    actPhantomCheck = MakeAction("actPhantomCheck", st->standardIcon(QStyle::SP_MessageBoxWarning));
-    connect(actPhantomCheck, &QAction::triggered, this, [this]() {
-        Command([this]() { DoPhantomCheck(); });
-    });
-    actPresets = MakeAction("actPresets");
-    connect(
-        actPresets, &QAction::triggered, this, [this]() { Command([this]() { DoPresets(); }); });
-    actHelpAbout = MakeAction("actHelpAbout");
-    connect(actHelpAbout, &QAction::triggered, this, [this]() {
-        Command([this]() { DoHelpAbout(); });
-    });
-    actOpenManual = MakeAction("actOpenManual");
-    actOpenManual->setShortcut(QKeySequence::HelpContents);
-    connect(actOpenManual, &QAction::triggered, this, [this]() {
-        Command([this]() { DoOpenManual(); });
-    });
+    actFileNew = AddCommand(
+        "actFileNew",
+        st->standardIcon(QStyle::SP_FileIcon),
+        [this] { DoFileNew(); },
+        Qt::CTRL | Qt::Key_N);
+    actFileOpen = AddCommand(
+        "actFileOpen",
+        st->standardIcon(QStyle::SP_DialogOpenButton),
+        [this] { DoFileOpen(); },
+        Qt::CTRL | Qt::Key_O);
+    actSave = AddCommand(
+        "actSave",
+        st->standardIcon(QStyle::SP_DialogSaveButton),
+        [this] { DoSave(); },
+        Qt::CTRL | Qt::Key_S);
+    actFileSaveAs = AddCommand(
+        "actFileSaveAs", {}, [this] { DoSaveAs(); }, Qt::CTRL | Qt::SHIFT | Qt::Key_S);
+    actFileClose = AddCommand(
+        "actFileClose",
+        st->standardIcon(QStyle::SP_DialogCloseButton),
+        [this] { DoFileClose(); },
+        Qt::CTRL | Qt::Key_W);
+    actFileExit = AddCommand(
+        "actFileExit",
+        st->standardIcon(QStyle::SP_DialogCancelButton),
+        [this] { DoFileExit(); },
+        Qt::CTRL | Qt::Key_Q);
+    actCodeSystem = AddCommand(
+        "actCodeSystem",
+        st->standardIcon(QStyle::SP_DialogApplyButton),
+        [this] { DoCodeSystem(); },
+        Qt::Key_F9);
+    actPhantomCheck = AddCommand(
+        "actPhantomCheck",
+        st->standardIcon(QStyle::SP_MessageBoxWarning),
+        [this] { DoPhantomCheck(); },
+        Qt::Key_F7);
+    actPresets = AddCommand("actPresets", {}, [this] { DoPresets(); });
+    actHelpAbout = AddCommand("actHelpAbout", {}, [this] { DoHelpAbout(); });
+    actOpenManual = AddCommand(
+        "actOpenManual", {}, [this] { DoOpenManual(); }, Qt::Key_F1);
+    actClearRecentProjects = AddCommand("actClearRecentProjects", {}, [this] { DoClearRecent(); });
 
-    // Commands whose windows come with later work: present under their names, never shown, so
-    // no visible command does nothing.
-    actRecreateAs = MakeAction("actRecreateAs");
-    actImportCutwise = MakeAction("actImportCutwise");
-    actImportJson = MakeAction("actImportJson");
-    actImportSpreadsheet = MakeAction("actImportSpreadsheet");
-    actImportIC = MakeAction("actImportIC");
-    actImportLockroll = MakeAction("actImportLockroll");
-    actExportCSV = MakeAction("actExportCSV");
-    actExportXML = MakeAction("actExportXML");
-    actExportHTML = MakeAction("actExportHTML");
-    actExportSpreadsheet = MakeAction("actExportSpreadsheet");
-    actPrint = MakeAction("actPrint");
-    actCreateMultiAxisSystem = MakeAction("actCreateMultiAxisSystem");
-    actSetupLocksmith = MakeAction("actSetupLocksmith");
-    actCheckUpdates = MakeAction("actCheckUpdates");
-    actInstallUpdates = MakeAction("actInstallUpdates", st->standardIcon(QStyle::SP_ArrowDown));
-    for (QAction* a : {actRecreateAs,
-                       actImportCutwise,
-                       actImportJson,
-                       actImportSpreadsheet,
-                       actImportIC,
-                       actImportLockroll,
-                       actExportCSV,
-                       actExportXML,
-                       actExportHTML,
-                       actExportSpreadsheet,
-                       actPrint,
-                       actCreateMultiAxisSystem,
-                       actSetupLocksmith,
-                       actCheckUpdates,
-                       actInstallUpdates})
-        a->setVisible(false);
+    // Commands whose bodies live in their subsystems.
+    TIoCommands io = IoCommands();
+    actImportCutwise = AddCommand("actImportCutwise", io.ImportCutwise);
+    actImportJson = AddCommand("actImportJson", io.ImportJson);
+    actImportSpreadsheet = AddCommand("actImportSpreadsheet", io.ImportSpreadsheet);
+    actImportIC = AddCommand("actImportIC", io.ImportIC);
+    actImportLockroll = AddCommand("actImportLockroll", io.ImportLockroll);
+    actExportCSV = AddCommand("actExportCSV", io.ExportCSV);
+    actExportSpreadsheet = AddCommand("actExportSpreadsheet", io.ExportSpreadsheet);
+    TReportCommands reports = ReportCommands();
+    actPrint = AddCommand("actPrint", reports.Print);
+    actExportHTML = AddCommand("actExportHTML", reports.ExportHTML);
+    actExportXML = AddCommand("actExportXML", reports.ExportXML);
+    TDesignerCommands designer = DesignerCommands();
+    actRecreateAs = AddCommand("actRecreateAs", designer.RecreateAs);
+    actCreateMultiAxisSystem =
+        AddCommand("actCreateMultiAxisSystem", designer.CreateMultiAxisSystem);
+    actSetupLocksmith = AddCommand("actSetupLocksmith", SetupLocksmithCommand());
+    TUpdateCommands updates = UpdateCommands();
+    actCheckUpdates = AddCommand("actCheckUpdates", updates.CheckUpdates);
+    actInstallUpdates = AddCommand(
+        "actInstallUpdates", updates.InstallUpdates, st->standardIcon(QStyle::SP_ArrowDown));
 }
 
 void TfrmTumbralMain::CreateMenu()
 {
     mnuMain = new QMenu(this);
     mnuMain->setObjectName("mnuMain");
+    mnuRecentProjects = new QMenu(mnuMain);
+    mnuRecentProjects->setObjectName("mnuRecentProjects");
+    connect(mnuRecentProjects, &QMenu::aboutToShow, this, [this] {
+        Guarded([this] { FillRecentMenu(); });
+    });
+    mnuMain->addMenu(mnuRecentProjects);
     mnuMain->addAction(actSave);
     mnuMain->addAction(actFileSaveAs);
     mnuMain->addAction(actRecreateAs);
@@ -325,6 +291,9 @@ void TfrmTumbralMain::CreateToolbar()
     connect(btnMenu, &QToolButton::clicked, this, [this]() { Command([this]() { ShowMenu(); }); });
     btnNew = MakeButton("btnNew", actFileNew);
     btnOpen = MakeButton("btnOpen", actFileOpen);
+    // The recent projects drop down from the Open button too.
+    btnOpen->setMenu(mnuRecentProjects);
+    btnOpen->setPopupMode(QToolButton::MenuButtonPopup);
     btnSave = MakeButton("btnSave", actSave);
     btnClose = MakeButton("btnClose", actFileClose);
     btnCodeSystem = MakeButton("btnCodeSystem", actCodeSystem);
@@ -337,6 +306,19 @@ void TfrmTumbralMain::CreateToolbar()
     row->addStretch(1);
     row->addWidget(btnInstallUpdate);
     row->addWidget(btnExit);
+}
+
+void TfrmTumbralMain::CreateStatusBar()
+{
+    m_status = new QLabel(this);
+    m_status->setObjectName("_lblStatus");
+    m_status->setTextFormat(Qt::PlainText);
+    m_counts = new QLabel(this);
+    m_counts->setObjectName("_lblCounts");
+    m_counts->setTextFormat(Qt::PlainText);
+    statusBar()->setObjectName("_sbStatus");
+    statusBar()->addWidget(m_status, 1);
+    statusBar()->addPermanentWidget(m_counts);
 }
 
 void TfrmTumbralMain::CreateTimers()
@@ -551,58 +533,7 @@ void TfrmTumbralMain::ShowMenu()
     mnuMain->popup(btnMenu->mapToGlobal(QPoint(0, btnMenu->height())));
 }
 
-// --- the project window ---
-
-QWidget* TfrmTumbralMain::CreateProjectWindow()
-{
-    return new TfrmProject;
-}
-
-void TfrmTumbralMain::SetProjectWindow(QWidget* window)
-{
-    if (window == m_projectWindow)
-        return;
-    if (QWidget* old = m_projectWindow) {
-        m_projectWindow = nullptr;
-        // Later: the old window may be the one whose command led here.
-        old->hide();
-        m_clientLayout->removeWidget(old);
-        old->deleteLater();
-    }
-    if (!window) {
-        imgCorner->show();
-        return;
-    }
-    m_projectWindow = window;
-    window->setParent(m_client, Qt::Widget);
-    TranslateTree(window);
-    m_clientLayout->addWidget(window);
-    imgCorner->hide();
-    window->show();
-}
-
-void TfrmTumbralMain::OpenProject(const std::string& fileName)
-{
-    SetProjectWindow(nullptr);
-    TBusyScope busy(*this);
-    TFinally done([this]() {
-        Global().HideProgress();
-        UpdateActions();
-    });
-    Global().ShowProgress(Translate("Progress_Loading"));
-    try {
-        File().OpenFile(fileName);
-    } catch (const TTumbralException&) {
-        throw;
-    } catch (const TAbortException&) {
-        throw;
-    } catch (const std::exception& e) {
-        // The database layer speaks of its own calls; say which file failed to open.
-        throw TTumbralException("Error_OpenProject", {fileName, e.what()});
-    }
-    if (File().IsOpen())
-        SetProjectWindow(CreateProjectWindow());
-}
+// --- the state shown ---
 
 void TfrmTumbralMain::UpdateActions()
 {
@@ -619,11 +550,15 @@ void TfrmTumbralMain::UpdateActions()
                        actRecreateAs,
                        actPrint})
         a->setEnabled(open);
-    actSave->setEnabled(open && file.Modified());
     TSystemType* type = open ? file.GetSystemType() : nullptr;
     actPhantomCheck->setEnabled(type && type->SupportsPhantomCheck());
-    // No update checker yet: nothing is ever ready to install.
-    actInstallUpdates->setVisible(false);
+    const auto built = [this](QAction* a) {
+        return std::find(m_unbuilt.begin(), m_unbuilt.end(), a) == m_unbuilt.end();
+    };
+    for (QAction* a : m_unbuilt)
+        a->setVisible(false);
+    if (built(actInstallUpdates))
+        actInstallUpdates->setVisible(UpdateReady());
     actImportLockroll->setVisible(false);
     actImportIC->setVisible(false);
     _mnuRandom->setVisible(false);
@@ -646,21 +581,72 @@ void TfrmTumbralMain::UpdateActions()
     if (!open && m_projectWindow)
         SetProjectWindow(nullptr);
     if (m_projectWindow)
-        QMetaObject::invokeMethod(m_projectWindow, "RefreshView");
+        m_projectWindow->RefreshView();
+    // Reading the modified state writes what is pending first.
+    m_savePending = false;
+    RefreshSaveState();
+    RefreshTitle();
+}
+
+void TfrmTumbralMain::RefreshSaveState()
+{
+    TTumbralFile& file = File();
+    const bool open = file.IsOpen();
+    const bool unsaved = open && (m_savePending || file.Modified());
+    actSave->setEnabled(unsaved);
+    setWindowModified(unsaved);
+    RefreshCounts();
+}
+
+void TfrmTumbralMain::SavePending()
+{
+    if (IsBusy() || !File().IsOpen())
+        return;
+    // Save is offered at once; it writes the pending edits before the file.
+    m_savePending = true;
+    actSave->setEnabled(true);
+    setWindowModified(true);
+}
+
+void TfrmTumbralMain::RefreshTitle()
+{
+    TTumbralFile& file = File();
     const QString caption = Tr("frmTumbralMain.Caption");
-    setWindowTitle(caption);
+    if (file.IsOpen()) {
+        const std::string name = file.HasRealFile()
+                                     ? std::filesystem::path(file.FileName()).filename().string()
+                                     : Translate("MainTitle_Untitled");
+        // "[*]" is where the toolkit shows the modified mark.
+        setWindowTitle(QString::fromStdString(
+            TumbralFormat(Translate("MainTitle_Project"), {name + "[*]", caption.toStdString()})));
+    } else {
+        setWindowTitle(caption);
+        setWindowModified(false);
+    }
     QGuiApplication::setApplicationDisplayName(caption);
 }
 
-bool TfrmTumbralMain::CheckSaved()
+void TfrmTumbralMain::RefreshCounts()
 {
     TTumbralFile& file = File();
-    if (!file.IsOpen() || !file.Modified())
-        return true;
-    if (!GlobalPrompts().Question(Translate("NotSaved_Title"), Translate("NotSaved_Text")))
-        return true;
-    DoSave();
-    return !file.IsOpen() || !file.Modified();
+    m_counts->setText(
+        file.IsOpen() ? QString::fromStdString(ProjectCountsText(file.KeyCount(), file.LockCount()))
+                      : QString());
+}
+
+void TfrmTumbralMain::ShowStatus(const std::string& text)
+{
+    m_status->setText(QString::fromStdString(text));
+}
+
+QString TfrmTumbralMain::StatusText() const
+{
+    return m_status->text();
+}
+
+QString TfrmTumbralMain::CountsText() const
+{
+    return m_counts->text();
 }
 
 void TfrmTumbralMain::RequestRefreshFile()
@@ -668,197 +654,15 @@ void TfrmTumbralMain::RequestRefreshFile()
     tmrRefreshFile->start();
 }
 
-// --- commands ---
-
-std::unique_ptr<QFileDialog> TfrmTumbralMain::MakeFileDialog(const char* name, bool save)
-{
-    auto dialog = std::make_unique<QFileDialog>(this);
-    dialog->setObjectName(name);
-    TranslateComponent(dialog.get());
-    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setDefaultSuffix("tmb");
-    dialog->setNameFilter(kProjectFilter);
-    const std::string defaultPath = Global().GetSetting("DefaultPath");
-    dialog->setDirectory(defaultPath.empty() ? QDir::homePath()
-                                             : QString::fromStdString(defaultPath));
-    return dialog;
-}
-
-QString TfrmTumbralMain::ExecuteFileDialog(QFileDialog& dialog)
-{
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles().value(0);
-}
-
-void TfrmTumbralMain::DoFileNew()
-{
-    if (!CheckSaved())
-        return;
-    {
-        TBusyScope busy(*this);
-        File().Close();
-        SetProjectWindow(nullptr);
-        RunNewProjectDialog(this);
-        if (File().IsOpen())
-            SetProjectWindow(CreateProjectWindow());
-    }
-    UpdateActions();
-    update();
-}
-
-void TfrmTumbralMain::DoFileOpen()
-{
-    if (!CheckSaved())
-        return;
-    SetProjectWindow(nullptr);
-    File().Close();
-    auto dialog = MakeFileDialog("dlgOpen", false);
-    const QString chosen = ExecuteFileDialog(*dialog);
-    if (!chosen.isEmpty())
-        OpenProject(chosen.toStdString());
-    else
-        UpdateActions();
-}
-
-void TfrmTumbralMain::DoSave()
-{
-    TTumbralFile& file = File();
-    if (file.IsOpen() && file.HasRealFile()) {
-        file.Save();
-        UpdateActions();
-    } else {
-        DoSaveAs();
-    }
-}
-
-std::string TfrmTumbralMain::SuggestedFileName()
-{
-    TTumbralFile& file = File();
-    std::string name;
-    if (file.HasRealFile())
-        name = std::filesystem::path(file.FileName()).filename().string();
-    else
-        name = ProjectFileSuggestion(file.GetInfo("SystemNumber"), file.GetInfo("SystemName"));
-    return CleanFileName(name);
-}
-
-void TfrmTumbralMain::DoSaveAs()
-{
-    TTumbralFile& file = File();
-    if (!file.IsOpen())
-        return;
-    auto dialog = MakeFileDialog("dlgSave", true);
-    dialog->selectFile(QString::fromStdString(SuggestedFileName()));
-    const QString chosen = ExecuteFileDialog(*dialog);
-    if (!chosen.isEmpty())
-        file.SaveAS(chosen.toStdString());
-    UpdateActions();
-}
-
-void TfrmTumbralMain::DoFileClose()
-{
-    if (!CheckSaved())
-        return;
-    SetProjectWindow(nullptr);
-    File().Close();
-    UpdateActions();
-    update();
-}
-
-void TfrmTumbralMain::DoFileExit()
-{
-    TumbralTranslator().WriteMissingCodes(GetConfigDir(true));
-    close();
-}
-
-void TfrmTumbralMain::DoCodeSystem()
-{
-    TTumbralFile& file = File();
-    TSystemType* type = file.IsOpen() ? file.GetSystemType() : nullptr;
-    if (!type)
-        return;
-    TBusyScope busy(*this);
-    QPointer<QWidget> projectWindow = m_projectWindow;
-    _gbControls->setEnabled(false);
-    if (projectWindow)
-        projectWindow->setEnabled(false);
-    TFinally done([this, projectWindow]() {
-        _gbControls->setEnabled(true);
-        if (projectWindow)
-            projectWindow->setEnabled(true);
-        Global().HideProgress();
-        update();
-        UpdateActions();
-    });
-    Global().ShowProgress(Translate("Progress_CodingSystem"));
-    type->Generate();
-}
-
-void TfrmTumbralMain::DoPhantomCheck()
-{
-    TTumbralFile& file = File();
-    TSystemType* type = file.IsOpen() ? file.GetSystemType() : nullptr;
-    if (!type || !type->SupportsPhantomCheck())
-        return;
-    int found = 0;
-    {
-        TBusyScope busy(*this);
-        TFinally done([]() { Global().HideProgress(); });
-        Global().ShowProgress(Translate("Progress_PhantomCheck"));
-        found = type->FindKeysWithPhantoms();
-    }
-    TPrompts& prompts = GlobalPrompts();
-    if (found == 0)
-        prompts.Information(Translate("NoPhantoms.Title"), Translate("NoPhantoms.Text"));
-    else
-        prompts.Warning(Translate("PhantomsFound.Title"),
-                        TumbralFormat(Translate("PhantomsFound.Text"), {std::to_string(found)}));
-
-    QString hint = QString::number(found) + " " + actPhantomCheck->text().remove('&');
-    int listed = 0;
-    for (int64_t id : type->KeysWithPhantomIds) {
-        if (listed == 10)
-            break;
-        if (PKey key = file.FindKey(id)) {
-            hint += "\n" + QString::fromStdString(key->key_number) + " ["
-                    + QString::fromStdString(type->KeyCutsDisplayText(key->key_cuts)) + "]";
-            ++listed;
-        }
-    }
-    m_phantomHint = hint;
-    actPhantomCheck->setToolTip(hint);
-    UpdateActions();
-}
-
-void TfrmTumbralMain::DoPresets()
-{
-    TfrmTumbralBase::Execute<TfrmPresets>();
-    UpdateActions();
-}
-
-void TfrmTumbralMain::DoOpenManual()
-{
-    const std::string path = GetProgramDir() + kManualName;
-    if (!FileExists(path))
-        throw TTumbralException("Manual_NotFound", {path});
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))))
-        throw TTumbralException("Manual_CannotOpen", {path});
-}
-
-void TfrmTumbralMain::DoHelpAbout()
-{
-    GlobalPrompts().Information(Translate("About.Title"),
-                                TumbralFormat(Translate("About.Text"), {TUMBRAL_VERSION}));
-}
-
 void TfrmTumbralMain::DoCheckBackground()
 {
     tmrCheckBackground->stop();
     tmrCheckBackground->setInterval(60000);
     if (!IsBusy())
-        Guarded([this]() { UpdateActions(); });
+        Guarded([this]() {
+            UpdateBackgroundWork();
+            UpdateActions();
+        });
     tmrCheckBackground->start();
 }
 

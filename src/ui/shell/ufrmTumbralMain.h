@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ui/common/uCommandHost.h"
 #include "ui/common/uErrorHandler.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
@@ -11,20 +13,25 @@
 #include <string>
 
 class QAction;
-class QFileDialog;
 class QGroupBox;
 class QIcon;
+class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
 class QVBoxLayout;
+class TfrmProject;
 class TTumbralFile;
+struct TFileDialogRequest;
 
 // The program's only top-level window: the toolbar, the popup menu with every further command,
-// and the client area that holds the project window while a project is open. It owns the
-// command flow around the project file (unsaved changes, open, new, save, close) and shows every
-// error that reaches the event loop.
-class TfrmTumbralMain : public QMainWindow
+// the status bar, and the client area that holds the project window while a project is open. It
+// owns the command flow around the project file (unsaved changes, open, new, save, close) and
+// shows every error that reaches the event loop. Its file commands are in
+// ufrmTumbralMain_Files.cpp, coding and the phantom check in ufrmTumbralMain_Coding.cpp.
+class TfrmTumbralMain
+    : public QMainWindow
+    , public TCommandHost
 {
     Q_OBJECT
 
@@ -34,16 +41,23 @@ public:
     ~TfrmTumbralMain() override;
 
     // Embeds a project window into the client area (null removes the current one).
-    void SetProjectWindow(QWidget* window);
+    void SetProjectWindow(TfrmProject* window);
 
-    QWidget* ProjectWindow() const { return m_projectWindow; }
+    TfrmProject* ProjectWindow() const;
 
-    // The window that shows the open project. The one place that decides its class.
-    QWidget* CreateProjectWindow();
+    // The window that shows the open project.
+    TfrmProject* CreateProjectWindow();
     void OpenProject(const std::string& fileName);
-    // Asks about unsaved changes; false when the caller must not go on.
-    bool CheckSaved();
-    void UpdateActions();
+
+    // --- TCommandHost ---
+    QWidget* CommandParent() override { return this; }
+
+    // Asks about unsaved changes (Yes / No / Cancel); false when the caller must not go on.
+    bool CheckSaved() override;
+    void ReplaceProject(const std::function<void()>& work) override;
+    void ShowStatus(const std::string& text) override;
+    void UpdateActions() override;
+
     // Reloads the project from its in-memory database shortly (after a change behind the
     // in-memory tables, such as rolling back a release).
     void RequestRefreshFile();
@@ -52,6 +66,10 @@ public:
     bool IsBusy() const { return m_busy > 0; }
 
     bool FirstActivationDone() const { return !m_firstActivation; }
+
+    // The last action's report and the counts of the open project, as the status bar shows them.
+    QString StatusText() const;
+    QString CountsText() const;
 
     // --- components ---
     QGroupBox* _gbControls;
@@ -67,6 +85,7 @@ public:
     QWidget* imgCorner;
 
     QMenu* mnuMain;
+    QMenu* mnuRecentProjects;
     QMenu* mnuFileImport;
     QMenu* mnuExport;
     QAction* _mnuRandom;
@@ -97,13 +116,12 @@ public:
     QAction* actPhantomCheck;
     QAction* actFileClose;
     QAction* actFileExit;
+    QAction* actClearRecentProjects;
 
     QTimer* tmrCheckBackground;
     QTimer* tmrRefreshFile;
 
 protected:
-    // Runs a file dialog; the chosen file, or empty when cancelled. Tests answer it.
-    virtual QString ExecuteFileDialog(QFileDialog& dialog);
     // The size of the screen the window is placed on.
     virtual QSize ScreenSize() const;
 
@@ -116,11 +134,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* MakeAction(const char* name, const QIcon& icon = {});
+    // One command of the window: its action (named for translation), icon, shortcut and
+    // handler; the handler runs inside Command.
+    QAction* AddCommand(const char* name,
+                        const QIcon& icon,
+                        std::function<void()> handler,
+                        const QKeySequence& shortcut = {});
+    // A command whose body lives in its subsystem; an empty body keeps the action hidden.
+    QAction* AddCommand(const char* name, TCommandBody body, const QIcon& icon = {});
     QToolButton* MakeButton(const char* name, QAction* action);
     void CreateActions();
     void CreateMenu();
     void CreateToolbar();
+    void CreateStatusBar();
     void CreateTimers();
 
     // The entry of every command: refused while busy, errors shown, nothing escapes.
@@ -132,6 +158,11 @@ private:
     void Retranslate();
     void ShowMenu();
     void PlaceCornerImage();
+    // Save, the title's modified mark and the counts after a change (or a pending one).
+    void RefreshSaveState();
+    void RefreshTitle();
+    void RefreshCounts();
+    void SavePending();
 
     void DoFileNew();
     void DoFileOpen();
@@ -139,6 +170,9 @@ private:
     void DoSaveAs();
     void DoFileClose();
     void DoFileExit();
+    void DoOpenRecent(const std::string& fileName);
+    void DoClearRecent();
+    void FillRecentMenu();
     void DoCodeSystem();
     void DoPhantomCheck();
     void DoPresets();
@@ -147,22 +181,47 @@ private:
     void DoCheckBackground();
     void DoRefreshFile();
 
-    // A file dialog of the window ("dlgOpen", "dlgSave"): made for one use, so no translation
-    // pass ever walks into the toolkit's own widgets inside it.
-    std::unique_ptr<QFileDialog> MakeFileDialog(const char* name, bool save);
+    // A dialog for a project file ("dlgOpen", "dlgSave").
+    TFileDialogRequest ProjectFileDialog(const char* name, bool save) const;
     std::string SuggestedFileName();
+    void CloseProject();
+    void ShowOpenProject();
 
     TTumbralFile& File() const;
 
     QStringList m_arguments;
     QWidget* m_client;
     QVBoxLayout* m_clientLayout;
-    QPointer<QWidget> m_projectWindow;
+    QLabel* m_status;
+    QLabel* m_counts;
+    QPointer<TfrmProject> m_projectWindow;
     bool m_firstActivation = true;
     int m_busy = 0;
+    // Edits are waiting for their debounced save: the project has changes not in it yet.
+    bool m_savePending = false;
     QString m_phantomHint;
+    // Actions whose body is not built: hidden whatever the state.
+    std::vector<QAction*> m_unbuilt;
     TErrorHandler m_previousErrorHandler;
+    std::function<void()> m_previousSavePending;
     std::function<void(TTumbralFile*)> m_previousOnModified;
 
-    class TBusyScope;
+    // Marks the window busy for one scope.
+    class TBusyScope
+    {
+    public:
+        explicit TBusyScope(TfrmTumbralMain& window)
+            : m_window(window)
+        {
+            ++m_window.m_busy;
+        }
+
+        ~TBusyScope() { --m_window.m_busy; }
+
+        TBusyScope(const TBusyScope&) = delete;
+        TBusyScope& operator=(const TBusyScope&) = delete;
+
+    private:
+        TfrmTumbralMain& m_window;
+    };
 };

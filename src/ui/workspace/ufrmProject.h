@@ -36,7 +36,7 @@ public:
     ~TfrmProject() override;
 
     void TranslateForm() override;
-    Q_INVOKABLE void RefreshView() override;
+    void RefreshView() override;
     void ArrangeControls() override;
     void ReloadPages();
 

@@ -5,6 +5,7 @@
 #include "core/storage/uTumbralFile.h"
 #include "ui/common/uErrorHandler.h"
 #include "ui/common/uLayoutAdapter.h"
+#include "ui/common/uPendingSaves.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -213,6 +214,7 @@ void TpgGeneral::Changed()
         return;
     tmrSaveChanges->stop();
     tmrSaveChanges->start();
+    NotifySavePending();
 }
 
 void TpgGeneral::SaveTimerFired()

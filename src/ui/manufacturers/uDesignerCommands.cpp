@@ -1,0 +1,7 @@
+#include "ui/manufacturers/uDesignerCommands.h"
+
+TDesignerCommands DesignerCommands()
+{
+    // The designer and the recreate dialog are not built yet.
+    return {};
+}

@@ -1,0 +1,6 @@
+#include "ui/shell/uLocksmithCommands.h"
+
+TCommandBody SetupLocksmithCommand()
+{
+    return {};
+}
