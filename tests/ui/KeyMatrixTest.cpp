@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 
 namespace {
@@ -271,6 +273,143 @@ TEST_F(KeyMatrixTest, ContextMenuInsertsAfterTheClickedKeyAndDeletes)
     EXPECT_EQ(grid.SelectedKey(), nullptr);
     // Only insert items stay enabled once a command ran.
     EXPECT_FALSE(del->isEnabled());
+}
+
+// The enabled items of the context menu as it pops up after an event (the menu is closed again).
+std::map<std::string, bool> MenuAfter(QWidget* target, QContextMenuEvent& event)
+{
+    auto items = std::make_shared<std::map<std::string, bool>>();
+    QTimer::singleShot(0, [items] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* a : menu->actions())
+            if (!a->objectName().isEmpty())
+                (*items)[a->objectName().toStdString()] = a->isEnabled();
+        menu->close();
+    });
+    QApplication::sendEvent(target, &event);
+    QApplication::processEvents();
+    return *items;
+}
+
+TEST_F(KeyMatrixTest, TheEmptySystemOffersItsFirstKeyAndCylinder)
+{
+    TKeyMatrix& grid = Grid();
+    ASSERT_EQ(grid.RowCount(), 1);
+    ASSERT_EQ(grid.ColCount(), 1);
+    auto enabled = [&](const char* name) {
+        return grid.ContextMenu()->findChild<QAction*>(name)->isEnabled();
+    };
+
+    // Anywhere in the empty grid.
+    grid.PrepareContextMenu(-1, -1);
+    EXPECT_TRUE(enabled("mnuInsertKey"));
+    EXPECT_TRUE(enabled("mnuInsertLock"));
+    EXPECT_FALSE(enabled("mnuDeleteKey"));
+    EXPECT_FALSE(enabled("mnuDeleteLock"));
+
+    // The keyboard's menu key.
+    grid.setFocus();
+    QContextMenuEvent key(
+        QContextMenuEvent::Keyboard, QPoint(5, 5), grid.mapToGlobal(QPoint(5, 5)));
+    auto items = MenuAfter(&grid, key);
+    EXPECT_TRUE(items["mnuInsertKey"]);
+    EXPECT_TRUE(items["mnuInsertLock"]);
+
+    // The swap button covers the corner cell; a right click on it opens the corner's menu.
+    QToolButton* swap = m_window->KeyMatrixPage()->SwapButton();
+    QContextMenuEvent click(
+        QContextMenuEvent::Mouse, QPoint(3, 3), swap->mapToGlobal(QPoint(3, 3)));
+    items = MenuAfter(swap, click);
+    EXPECT_TRUE(items["mnuInsertKey"]);
+    EXPECT_TRUE(items["mnuInsertLock"]);
+
+    // The first key, then the first cylinder, from the empty area.
+    auto insert = [&](const char* item, const char* number) {
+        QTimer::singleShot(0, [number] {
+            auto* dialog = qobject_cast<TdlgEnterNumber*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->edtNumber, number);
+            QTest::mouseClick(dialog->btnOk, Qt::LeftButton);
+        });
+        grid.PrepareContextMenu(-1, -1);
+        grid.ContextMenu()->findChild<QAction*>(item)->trigger();
+    };
+    insert("mnuInsertKey", "K1");
+    ASSERT_EQ(File().KeyCount(), 1);
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.SelectedKey()->key_number, "K1");
+    // With a key in place only the cylinders are still empty.
+    grid.PrepareContextMenu(-1, -1);
+    EXPECT_FALSE(enabled("mnuInsertKey"));
+    EXPECT_TRUE(enabled("mnuInsertLock"));
+    insert("mnuInsertLock", "L1");
+    ASSERT_EQ(File().LockCount(), 1);
+    EXPECT_EQ(grid.ColCount(), 2);
+    Click(1, 1);
+    QTest::keyClick(&grid, Qt::Key_Space);
+    EXPECT_TRUE(Linked("K1", "L1"));
+}
+
+TEST_F(KeyMatrixTest, SwapKeepsTheFocusOnTheSelectedKeyAndLock)
+{
+    MakeSystem({"", "", ""}, 4);
+    TKeyMatrix& grid = Grid();
+
+    struct TCase
+    {
+        int col, row;           // the cell clicked before swapping (a header selects one alone)
+        const char *key, *lock; // what the focus cell shows after swapping (null: any)
+    };
+
+    const TCase cases[] = {
+        {3, 2, "K2", "L3"},
+        {0, 3, "K3", nullptr},
+        {4, 0, nullptr, "L4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.col) + "," + std::to_string(c.row));
+        Click(1, 1);
+        Click(c.col, c.row);
+        m_window->KeyMatrixPage()->SwapButton()->click();
+        ASSERT_TRUE(grid.SwapKeysAndLocks());
+        if (c.key) {
+            EXPECT_EQ(grid.KeyAt(grid.Col(), grid.Row())->key_number, c.key);
+        }
+        if (c.lock) {
+            EXPECT_EQ(grid.LockAt(grid.Col(), grid.Row())->lock_number, c.lock);
+        }
+        m_window->KeyMatrixPage()->SwapButton()->click();
+        ASSERT_FALSE(grid.SwapKeysAndLocks());
+        if (c.key) {
+            EXPECT_EQ(grid.KeyAt(grid.Col(), grid.Row())->key_number, c.key);
+        }
+        if (c.lock) {
+            EXPECT_EQ(grid.LockAt(grid.Col(), grid.Row())->lock_number, c.lock);
+        }
+    }
+}
+
+TEST_F(KeyMatrixTest, HidingTheDetailsGivesTheGridTheirWidth)
+{
+    MakeSystem({""}, 1);
+    TKeyMatrix& grid = Grid();
+    auto* page = m_window->KeyMatrixPage();
+    auto* editor = page->findChild<QWidget*>("_pnlEditor");
+    auto* details = page->findChild<QToolButton*>("btnLinkDetails");
+    ASSERT_TRUE(editor->isVisible());
+    const int narrow = grid.width();
+    details->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_GE(grid.width(), narrow + editor->width());
+    EXPECT_GE(grid.geometry().right(), page->width() - 10);
+    details->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(grid.width(), narrow);
+    EXPECT_LT(grid.geometry().right(), editor->geometry().left());
 }
 
 TEST_F(KeyMatrixTest, TypedCutsInTheDetailsPanel)

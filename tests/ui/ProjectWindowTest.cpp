@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -205,6 +206,61 @@ TEST_F(ProjectWindowTest, GeneralPageSavesOneSecondAfterTheLastChangeOrWhenThePr
     Find<QLineEdit>("edtContactPerson")->setText("Bob");
     m_window.reset();
     EXPECT_EQ(File().GetInfo("ContactPerson"), "Bob");
+}
+
+TEST_F(ProjectWindowTest, ThePageChosenStaysAndCtrlDigitsChoosePages)
+{
+    // Embedded in the main window, the project window is first activated when the first dialog
+    // over it closes (the phantom result, Insert keys): the page chosen meanwhile stays.
+    {
+        TfrmProject embedded;
+        embedded.ShowPage(TfrmProject::tsKeyMatrix);
+        for (int i = 0; i < 2; ++i) {
+            QEvent activate(QEvent::WindowActivate);
+            QApplication::sendEvent(&embedded, &activate);
+            EXPECT_EQ(embedded.ActivePage(), TfrmProject::tsKeyMatrix);
+        }
+    }
+
+    // Ctrl+1, Ctrl+2, ... in the order of the page buttons, named in their tooltips.
+    Window().activateWindow();
+
+    struct TCase
+    {
+        Qt::Key key;
+        TfrmProject::TSheet sheet;
+        const char* button;
+    };
+
+    const TCase cases[] = {{Qt::Key_2, TfrmProject::tsKeySystem, "btnKeySystemTab"},
+                           {Qt::Key_1, TfrmProject::tsGeneral, "btnGeneralTab"},
+                           {Qt::Key_3, TfrmProject::tsKeyMatrix, "btnKeyMatrixTab"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        QTest::keyClick(&Window(), c.key, Qt::ControlModifier);
+        EXPECT_EQ(Window().ActivePage(), c.sheet);
+        const QString tip = Find<QPushButton>(c.button)->toolTip();
+        EXPECT_TRUE(tip.endsWith(
+            "(" + Window().PageShortcut(c.sheet).toString(QKeySequence::NativeText) + ")"))
+            << tip.toStdString();
+    }
+}
+
+TEST_F(ProjectWindowTest, TheStampingPreviewGrowsWithItsText)
+{
+    File().InsertKeys(-1, {"AA"});
+    File().SetInfo("SystemNumber", "MK");
+    Window();
+    auto* preview = Find<QLabel>("_lblKeyStamping");
+    auto* number = Find<QLineEdit>("edtSystemNumber");
+    number->setText("MK-2000-RIVERSIDE-NORTH-WING");
+    Window().GeneralPage()->FlushPendingSave();
+    EXPECT_TRUE(preview->text().startsWith("MK-2000-RIVERSIDE-NORTH-WING-AA-1"));
+    EXPECT_GE(preview->width(), preview->sizeHint().width());
+    EXPECT_GE(preview->height(), preview->sizeHint().height());
+    // The group around it grew with it.
+    auto* group = Find<QWidget>("gbStamping");
+    EXPECT_GE(group->width(), preview->geometry().right());
 }
 
 TEST_F(ProjectWindowTest, KeySystemPageShowsThePanelAndTheRelaxedRulesRowBelowIt)

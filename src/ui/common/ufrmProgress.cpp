@@ -7,12 +7,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TfrmProgress::TfrmProgress(QWidget* mainWindow)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    : QFrame(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , m_main(mainWindow)
 {
     setObjectName("frmProgress");
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
+    setWindowTitle(Tr("frmTumbralMain.Caption"));
     setFixedWidth(360);
     auto* box = new QVBoxLayout(this);
     m_label = new QLabel(this);
@@ -32,7 +36,6 @@ TfrmProgress::TfrmProgress(QWidget* mainWindow)
     box->addWidget(m_bar);
     box->addWidget(m_abort, 0, Qt::AlignCenter);
     setAutoFillBackground(true);
-    setStyleSheet("TfrmProgress { border: 1px solid palette(dark); }");
     SetGlobalProgress(this);
 }
 
@@ -47,14 +50,33 @@ void TfrmProgress::Show(const std::string& caption)
     m_bar->setValue(0);
     adjustSize();
     if (m_main) {
-        QRect g = m_main->geometry();
-        move(g.left() + g.width() / 2 - width() / 2, g.top() + g.height() / 2 - height() / 2);
+        // Kept above the main window by the window manager, as a dialog of it.
+        if (!windowHandle())
+            create();
+        if (QWidget* main = m_main->window(); main->windowHandle() && windowHandle())
+            windowHandle()->setTransientParent(main->windowHandle());
+        CentreOnMain();
         m_main->setEnabled(false);
     }
     setEnabled(true);
     show();
     raise();
     ProcessEvents();
+}
+
+void TfrmProgress::CentreOnMain()
+{
+    if (!m_main)
+        return;
+    const QRect main = m_main->window()->frameGeometry();
+    move(main.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TfrmProgress::showEvent(QShowEvent* e)
+{
+    QFrame::showEvent(e);
+    // Placed again once shown: a window manager may have put it elsewhere.
+    CentreOnMain();
 }
 
 void TfrmProgress::SetPercent(int percent)
@@ -69,6 +91,7 @@ void TfrmProgress::SetAbortHandler(std::function<void()> handler)
     m_abort->setText(Tr("btnAbort.Caption"));
     m_abort->setVisible(static_cast<bool>(m_handler));
     adjustSize();
+    CentreOnMain();
     ProcessEvents();
 }
 

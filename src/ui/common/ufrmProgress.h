@@ -2,7 +2,7 @@
 
 #include "core/common/uProgress.h"
 
-#include <QWidget>
+#include <QFrame>
 
 class QLabel;
 class QProgressBar;
@@ -10,9 +10,10 @@ class QPushButton;
 
 // The progress window of long operations: a label, a bar and an Abort button that is shown
 // only while an abort handler is set. The main window is disabled while it shows, so the
-// window is a top-level one of its own (it must stay enabled for Abort).
+// window is a top-level one of its own (it must stay enabled for Abort); it sits centred on the
+// main window, above it, with a frame of its own also where no window manager draws one.
 class TfrmProgress
-    : public QWidget
+    : public QFrame
     , public TProgress
 {
     Q_OBJECT
@@ -29,7 +30,12 @@ public:
 
     bool IsShown() const override { return isVisible(); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void CentreOnMain();
+
     QWidget* m_main;
     QLabel* m_label;
     QProgressBar* m_bar;

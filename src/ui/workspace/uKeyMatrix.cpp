@@ -40,6 +40,28 @@ const char* YesNo(bool value)
 
 } // namespace
 
+void DrawMatrixCell(
+    QPainter& p, const QRect& r, int marginH, int marginV, const TMatrixCellLook& look)
+{
+    const int left = r.left(), top = r.top(), right = r.left() + r.width(),
+              bottom = r.top() + r.height();
+    p.fillRect(r, ToQColor(look.Background));
+    if (look.Assigned) {
+        p.setPen(QPen(ToQColor(MatrixCrossColour(look.LockVersion)), 2));
+        p.drawLine(left + marginH, top + marginV, right - marginH, bottom - marginV);
+        p.drawLine(left + marginH, bottom - marginV, right - marginH, top + marginV);
+    }
+    if (look.Conflict) {
+        p.setPen(QPen(ToQColor(kMatrixConflictColour), 1));
+        const int midY = top + (bottom - top) / 2;
+        p.drawLine(left + marginH, midY, right - marginH, midY);
+        if (look.Opens) {
+            const int midX = left + (right - left) / 2;
+            p.drawLine(midX, top + marginV, midX, bottom - marginV);
+        }
+    }
+}
+
 TKeyMatrix::TKeyMatrix(QWidget* parent)
     : QAbstractScrollArea(parent)
 {
@@ -134,13 +156,24 @@ void TKeyMatrix::SetShowDescriptions(bool value)
 
 void TKeyMatrix::SetSwapKeysAndLocks(bool value)
 {
-    int c = m_col, r = m_row;
+    const int c = m_col, r = m_row;
     m_swap = value;
     Rebuild();
-    // The same crossing stays current.
-    m_col = std::clamp(r, 1, std::max(1, m_colCount - 1));
-    m_row = std::clamp(c, 1, std::max(1, m_rowCount - 1));
+    // The same crossing stays current: the lines of the selected key and lock where there is a
+    // selection, else the transposed cell.
+    int col = r, row = c;
+    if (PKey key = SelectedKey()) {
+        const int line = File().KeyIndex(key) + 1;
+        (m_swap ? col : row) = line;
+    }
+    if (PLock lock = SelectedLock()) {
+        const int line = File().LockIndex(lock) + 1;
+        (m_swap ? row : col) = line;
+    }
+    m_col = std::clamp(col, 1, std::max(1, m_colCount - 1));
+    m_row = std::clamp(row, 1, std::max(1, m_rowCount - 1));
     EnsureVisible(m_col, m_row);
+    viewport()->update();
     Global().SetSetting("SwapKeysAndLocks", YesNo(value));
 }
 
@@ -334,27 +367,15 @@ void TKeyMatrix::paintEvent(QPaintEvent*)
             const PLock lock = LockAt(col, row);
             if (!key || !lock)
                 continue;
-            p.fillRect(r, ToQColor(MatrixCellBackground(col, row, lock->lock_version)));
-            const bool assigned = file.IsKeyLock(key->key_id, lock->lock_id);
-            if (assigned) {
-                p.setPen(QPen(ToQColor(MatrixCrossColour(lock->lock_version)), 2));
-                p.drawLine(
-                    left + m_marginH, top + m_marginV, right - m_marginH, bottom - m_marginV);
-                p.drawLine(
-                    left + m_marginH, bottom - m_marginV, right - m_marginH, top + m_marginV);
-            }
+            TMatrixCellLook look;
+            look.Background = MatrixCellBackground(col, row, lock->lock_version);
+            look.Assigned = file.IsKeyLock(key->key_id, lock->lock_id);
+            look.LockVersion = lock->lock_version;
             if (m_showConflicts && !key->key_cuts.empty()) {
-                const bool opens = openings.Opens(key, lock);
-                if (opens != assigned) {
-                    p.setPen(QPen(ToQColor(kMatrixConflictColour), 1));
-                    const int midY = top + (bottom - top) / 2;
-                    p.drawLine(left + m_marginH, midY, right - m_marginH, midY);
-                    if (opens) {
-                        const int midX = left + (right - left) / 2;
-                        p.drawLine(midX, top + m_marginV, midX, bottom - m_marginV);
-                    }
-                }
+                look.Opens = openings.Opens(key, lock);
+                look.Conflict = look.Opens != look.Assigned;
             }
+            DrawMatrixCell(p, r, m_marginH, m_marginV, look);
             p.setPen(QPen(selectionColour, 1));
             if (selectedKey && key == selectedKey) {
                 p.drawLine(left, top, right, top);
@@ -538,23 +559,46 @@ void TKeyMatrix::keyPressEvent(QKeyEvent* e)
 
 void TKeyMatrix::contextMenuEvent(QContextMenuEvent* e)
 {
-    QPoint cell = e->reason() == QContextMenuEvent::Mouse
-                      ? CellAt(viewport()->mapFromGlobal(e->globalPos()))
-                      : QPoint(m_col, m_row);
-    PrepareContextMenu(cell.x(), cell.y());
-    m_menu->exec(e->globalPos());
+
+    if (e->reason() == QContextMenuEvent::Mouse) {
+        const QPoint cell = CellAt(viewport()->mapFromGlobal(e->globalPos()));
+        ShowContextMenu(cell.x(), cell.y(), e->globalPos());
+        return;
+    }
+    // The keyboard's menu key: the current cell, the menu at it (at the corner when the current
+    // cell is outside the lines, as in an empty grid).
+    const QRect r = CellRect(m_col, m_row);
+    const bool inside = m_col < m_colCount && m_row < m_rowCount && r.isValid();
+    const QPoint at = inside ? r.center() : QPoint(m_headerSize / 2, m_headerSize / 2);
+    ShowContextMenu(m_col, m_row, viewport()->mapToGlobal(at));
+}
+
+void TKeyMatrix::ShowContextMenu(int col, int row, const QPoint& globalPos)
+{
+    PrepareContextMenu(col, row);
+    m_menu->exec(globalPos);
 }
 
 void TKeyMatrix::PrepareContextMenu(int col, int row)
 {
-    m_popupCell = QPoint(col, row);
-    if (!File().IsOpen() || col < 0 || row < 0) {
-        // Outside every line there is nothing to insert after or delete.
-        ResetMenuItems();
+    ResetMenuItems();
+    if (!File().IsOpen()) {
         mnuInsertKey->setEnabled(false);
         mnuInsertLock->setEnabled(false);
+        m_popupCell = QPoint(-1, -1);
         return;
     }
+    if (col < 0 || row < 0 || col >= m_colCount || row >= m_rowCount) {
+        // Outside every line: nothing to insert after or delete, but an empty list of keys or
+        // cylinders gets its first one here (the empty system would be a dead end otherwise).
+        const int keys = File().KeyCount(), locks = File().LockCount();
+        mnuInsertKey->setEnabled(keys == 0);
+        mnuInsertLock->setEnabled(locks == 0);
+        // The line before the insert position: the (missing) last one.
+        m_popupCell = m_swap ? QPoint(keys, locks) : QPoint(locks, keys);
+        return;
+    }
+    m_popupCell = QPoint(col, row);
     const auto noReleasedState = [](const RLock&) { return false; };
     TMatrixMenuState s = MatrixMenuState(File(), m_swap, col, row, noReleasedState);
     mnuInsertKey->setEnabled(s.InsertKey);

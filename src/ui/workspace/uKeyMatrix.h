@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/TumbralTypes.h"
+#include "core/common/uCanvas.h"
 
 #include <QAbstractScrollArea>
 #include <QPoint>
@@ -9,7 +10,21 @@
 
 class QAction;
 class QMenu;
+class QPainter;
 class TTumbralFile;
+
+// How a crossing of the matrix is drawn (the grid and its legend draw alike).
+struct TMatrixCellLook
+{
+    TColor Background;
+    bool Assigned = false;   // an X: the key is meant to open the lock
+    int64_t LockVersion = 0; // a released lock's X is dark red-brown
+    bool Conflict = false;   // the key as cut does otherwise than assigned
+    bool Opens = false;      // with a conflict: a red plus (opens) or a red minus (does not)
+};
+
+void DrawMatrixCell(
+    QPainter& painter, const QRect& r, int marginH, int marginV, const TMatrixCellLook& look);
 
 // The key matrix grid: one line per key and one per lock, an X where the key is meant to open
 // the lock, a red mark where the key as cut does otherwise. Drawn from the project's records
@@ -66,8 +81,12 @@ public:
 
     QMenu* ContextMenu() const { return m_menu; }
 
-    // Sets the popup cell and the menu items' states, as opening the menu there would.
+    // Sets the popup cell and the menu items' states, as opening the menu there would. A cell
+    // outside the lines offers to insert the first key or cylinder of an empty list.
     void PrepareContextMenu(int col, int row);
+    // Opens the context menu for a cell at a screen position (the swap button, which covers the
+    // corner cell, opens the corner's menu).
+    void ShowContextMenu(int col, int row, const QPoint& globalPos);
 
 signals:
     void SelectionChanged();

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -129,6 +130,15 @@ TfrmProject::TfrmProject(QWidget* parent)
     }
     connect(_pc, &QStackedWidget::currentChanged, this, [this] { PageChanged(); });
 
+    for (size_t i = 0; i < std::size(kButtons); ++i) {
+        const TSheet sheet = kButtons[i].sheet;
+        const QKeySequence keys = PageShortcut(sheet);
+        if (keys.isEmpty())
+            continue;
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, sheet] { PageButtonClick(sheet); });
+    }
+
     InitializeForm();
     _pc->setCurrentIndex(tsGeneral);
     CheckOutlineColour();
@@ -157,6 +167,28 @@ void TfrmProject::TranslateForm()
     BuildPages();
     ReloadPages();
     TfrmTumbralBase::TranslateForm();
+    // The page buttons name their shortcuts.
+    for (auto& [button, sheet] : m_buttons) {
+        const QKeySequence keys = PageShortcut(sheet);
+        button->setToolTip(keys.isEmpty() ? QString()
+                                          : button->text() + " ("
+                                                + keys.toString(QKeySequence::NativeText) + ")");
+    }
+}
+
+QKeySequence TfrmProject::PageShortcut(TSheet sheet) const
+{
+    // Ctrl+1, Ctrl+2, ... for the pages this program has, in the order of their buttons.
+    int number = 0;
+    for (size_t i = 0; i < std::size(kButtons); ++i) {
+        if (!kButtons[i].built)
+            continue;
+        ++number;
+        if (kButtons[i].sheet == sheet)
+            return number <= 9 ? QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + number))
+                               : QKeySequence();
+    }
+    return {};
 }
 
 void TfrmProject::ReloadPages()
@@ -275,9 +307,10 @@ void TfrmProject::PageChanged()
 
 bool TfrmProject::event(QEvent* e)
 {
+    // The first activation only checks the outline: the window was made on the General page,
+    // and an activation that comes later (a dialog closing) must not take the user's page away.
     if (e->type() == QEvent::WindowActivate && !m_activated) {
         m_activated = true;
-        _pc->setCurrentIndex(tsGeneral);
         CheckOutlineColour();
         RefreshView();
     }

@@ -2,6 +2,8 @@
 
 #include "ui/common/ufrmTumbralBase.h"
 
+#include <QKeySequence>
+
 #include <array>
 
 class QPushButton;
@@ -45,6 +47,8 @@ public:
     TSheet ActivePage() const;
 
     QPushButton* PageButton(TSheet sheet) const;
+    // The page's shortcut (Ctrl+1 for the first page button); empty for a page not built.
+    QKeySequence PageShortcut(TSheet sheet) const;
 
     TpgGeneral* GeneralPage() const { return m_pgGeneral; }
 

@@ -222,6 +222,8 @@ void TpgGeneral::SaveTimerFired()
     tmrSaveChanges->stop();
     SaveToProject();
     UpdateStampingPreview();
+    // The preview's lines grow with the system number: the boxes follow.
+    ArrangeControls();
 }
 
 void TpgGeneral::FlushPendingSave()

@@ -5,8 +5,10 @@
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
 #include "core/workspace/uKeyMatrixModel.h"
+#include "core/workspace/uTypedCuts.h"
 #include "ui/common/uErrorHandler.h"
 #include "ui/common/uLayoutAdapter.h"
+#include "ui/common/uQtPlatform.h"
 #include "ui/common/uTranslateWidgets.h"
 #include "ui/workspace/uKeyMatrix.h"
 
@@ -61,7 +63,68 @@ private:
     bool m_side;
 };
 
+// One sample of the legend: a crossing drawn as the grid draws it, or a header number in the
+// colour of its state.
+class TLegendSample : public QWidget
+{
+public:
+    TLegendSample(QWidget* parent, TMatrixCellLook look)
+        : QWidget(parent)
+        , m_look(look)
+        , m_cell(true)
+    {
+        FixSize();
+    }
+
+    TLegendSample(QWidget* parent, int64_t version)
+        : QWidget(parent)
+        , m_version(version)
+    {
+        FixSize();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r(0, 0, width() - 1, height() - 1);
+        if (m_cell) {
+            const int margin = static_cast<int>(std::lround(width() / 3.0));
+            DrawMatrixCell(p, r, margin, margin, m_look);
+        } else {
+            p.fillRect(r, palette().color(QPalette::Button));
+            p.setPen(ToQColor(MatrixHeaderColour(m_version)));
+            p.drawText(r, Qt::AlignCenter, "K1");
+        }
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(r);
+    }
+
+private:
+    // As large as a cell of the grid: the width of "0" and 10 pixels.
+    void FixSize()
+    {
+        const int size = fontMetrics().horizontalAdvance('0') + 10;
+        setFixedSize(m_cell ? size : size + 10, size);
+    }
+
+    TMatrixCellLook m_look;
+    int64_t m_version = 0;
+    bool m_cell = false;
+};
+
 namespace {
+
+TMatrixCellLook Look(bool assigned, bool conflict, bool opens, int64_t lockVersion = 0)
+{
+    TMatrixCellLook look;
+    look.Background = MatrixCellBackground(1, 1, lockVersion);
+    look.Assigned = assigned;
+    look.Conflict = conflict;
+    look.Opens = opens;
+    look.LockVersion = lockVersion;
+    return look;
+}
 
 TTumbralFile& Project()
 {
@@ -117,6 +180,13 @@ TpgKeyMatrix::TpgKeyMatrix(QWidget* parent)
     btnSwap->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     btnSwap->setMinimumSize(60, 50);
     connect(btnSwap, &QToolButton::clicked, this, [this] { Guarded([this] { SwapClicked(); }); });
+    // The button covers the corner cell, whose menu inserts keys and cylinders: it opens that
+    // menu itself.
+    btnSwap->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(btnSwap, &QToolButton::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (m_grid)
+            m_grid->ShowContextMenu(0, 0, btnSwap->mapToGlobal(pos));
+    });
 
     btnLinkDetails = new QToolButton(this);
     btnLinkDetails->setObjectName("btnLinkDetails");
@@ -164,7 +234,38 @@ TpgKeyMatrix::TpgKeyMatrix(QWidget* parent)
     connect(
         edtCoding, &QLineEdit::textChanged, this, [this] { Guarded([this] { CodingChanged(); }); });
 
-    for (QGroupBox* box : {gbOptions, gbLockDetails, gbKeyDetails})
+    // Why typed cuts were refused, under the key's box.
+    _lblCodingProblem = new QLabel(_pnlEditor);
+    _lblCodingProblem->setObjectName("_lblCodingProblem");
+    _lblCodingProblem->setWordWrap(true);
+    _lblCodingProblem->setTextFormat(Qt::PlainText);
+    {
+        QPalette pal = _lblCodingProblem->palette();
+        pal.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+        _lblCodingProblem->setPalette(pal);
+    }
+    _lblCodingProblem->hide();
+
+    // What the marks and colours of the grid mean.
+    gbLegend = new QGroupBox(_pnlEditor);
+    gbLegend->setObjectName("gbLegend");
+    const std::pair<const char*, QWidget*> legend[] = {
+        {"lblLegendAssigned", new TLegendSample(gbLegend, Look(true, false, true))},
+        {"lblLegendPhantom", new TLegendSample(gbLegend, Look(false, true, true))},
+        {"lblLegendFails", new TLegendSample(gbLegend, Look(true, true, false))},
+        {"lblLegendReleasedLock", new TLegendSample(gbLegend, Look(true, false, true, 1))},
+        {"lblLegendNew", new TLegendSample(gbLegend, int64_t(0))},
+        {"lblLegendTyped", new TLegendSample(gbLegend, int64_t(-1))},
+        {"lblLegendReleased", new TLegendSample(gbLegend, int64_t(1))},
+    };
+    for (const auto& [name, sample] : legend) {
+        QLabel* label = AddLabel(gbLegend, name);
+        m_legend.push_back({sample, label});
+        SetBorderSpacingAround(sample, 2);
+        SetBorderSpacingAround(label, 2);
+    }
+
+    for (QGroupBox* box : {gbOptions, gbLockDetails, gbKeyDetails, gbLegend})
         SetInnerBorder(box, 6);
     for (QWidget* w : std::initializer_list<QWidget*>{cbxShowDescriptions,
                                                       lblLockNumber,
@@ -267,6 +368,7 @@ void TpgKeyMatrix::RefreshDetails()
 
     for (QLineEdit* e : {edtKeyNumber, edtLockNumber, edtCoding})
         SetBoxColour(e, false);
+    ShowCodingProblem({});
     PKey key = m_grid->SelectedKey();
     PLock lock = m_grid->SelectedLock();
     for (QLineEdit* e : {edtKeyNumber, edtKeyDescription, edtCoding})
@@ -345,7 +447,9 @@ void TpgKeyMatrix::CodingChanged()
         edtCoding->clear();
         return;
     }
-    TTypedCutsResult result = ApplyTypedCuts(Project(), key, edtCoding->text().toStdString());
+    const std::string typed = edtCoding->text().toStdString();
+    ShowCodingProblem(TypedCutsProblem(Project(), key, typed));
+    TTypedCutsResult result = ApplyTypedCuts(Project(), key, typed);
     if (result == TTypedCutsResult::Frozen) {
         TSystemType* type = Project().GetSystemType();
         edtCoding->setText(
@@ -357,6 +461,22 @@ void TpgKeyMatrix::CodingChanged()
         SetFontColour(edtCoding, key->key_version);
         m_grid->viewport()->update();
     }
+}
+
+void TpgKeyMatrix::ShowCodingProblem(const std::string& problem)
+{
+    const QString text = QString::fromStdString(problem);
+    if (text == _lblCodingProblem->text() && _lblCodingProblem->isHidden() == text.isEmpty())
+        return;
+    _lblCodingProblem->setText(text);
+    _lblCodingProblem->setVisible(!text.isEmpty());
+    edtCoding->setToolTip(text);
+    PlaceControls();
+}
+
+QString TpgKeyMatrix::CodingProblem() const
+{
+    return _lblCodingProblem->isHidden() ? QString() : _lblCodingProblem->text();
 }
 
 void TpgKeyMatrix::SwapClicked()
@@ -393,6 +513,13 @@ void TpgKeyMatrix::ArrangeControls()
         grid.SetRowAlignment(TLayoutAlign::Centre, -1);
         grid.Arrange(gbKeyDetails);
     }
+    {
+        TQtLayout grid;
+        for (const auto& [sample, label] : m_legend)
+            grid.AddRow({sample, label});
+        grid.SetRowAlignment(TLayoutAlign::Centre, -1);
+        grid.Arrange(gbLegend);
+    }
     PlaceControls();
 }
 
@@ -404,11 +531,21 @@ void TpgKeyMatrix::PlaceControls()
 
     int editorWidth = 0;
     if (_pnlEditor->isVisibleTo(this)) {
-        editorWidth = std::max({gbOptions->width(), gbLockDetails->width(), gbKeyDetails->width()});
+        editorWidth = std::max(
+            {gbOptions->width(), gbLockDetails->width(), gbKeyDetails->width(), gbLegend->width()});
         int top = 0;
-        for (QGroupBox* box : {gbOptions, gbLockDetails, gbKeyDetails}) {
-            box->setGeometry(0, top, editorWidth, box->height());
-            top += box->height() + 5;
+        for (QWidget* box : {static_cast<QWidget*>(gbOptions),
+                             static_cast<QWidget*>(gbLockDetails),
+                             static_cast<QWidget*>(gbKeyDetails),
+                             static_cast<QWidget*>(_lblCodingProblem),
+                             static_cast<QWidget*>(gbLegend)}) {
+            if (box->isHidden())
+                continue;
+            const int height = box == _lblCodingProblem
+                                   ? _lblCodingProblem->heightForWidth(editorWidth)
+                                   : box->height();
+            box->setGeometry(0, top, editorWidth, height);
+            top += height + 5;
         }
         btnLinkDetails->adjustSize();
         const int editorTop = btnLinkDetails->height() + 10;

@@ -2,6 +2,10 @@
 
 #include "ui/common/ufrmTumbralBase.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -29,6 +33,9 @@ public:
 
     QToolButton* SwapButton() const { return btnSwap; }
 
+    // Why the typed cuts were refused, as the panel shows it (empty when they were taken).
+    QString CodingProblem() const;
+
     QString SideTitleText() const;
     QString TopTitleText() const;
 
@@ -44,6 +51,7 @@ private:
     void LockDetailsChanged();
     void CodingChanged();
     void SwapClicked();
+    void ShowCodingProblem(const std::string& problem);
     void PlaceControls();
     QLineEdit* AddEdit(QGroupBox* box, const char* name);
     QLabel* AddLabel(QGroupBox* box, const char* name);
@@ -67,6 +75,10 @@ private:
     QLineEdit* edtKeyDescription = nullptr;
     QLabel* lblCoding = nullptr;
     QLineEdit* edtCoding = nullptr;
+    QLabel* _lblCodingProblem = nullptr;
+    QGroupBox* gbLegend = nullptr;
+    // The legend's rows: a sample and its text.
+    std::vector<std::pair<QWidget*, QLabel*>> m_legend;
     QTimer* tmrUpdateMatrix = nullptr;
     TKeyMatrix* m_grid = nullptr;
     // The boxes are being filled from the selection: their change handlers stay quiet.
