@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uPrompts.h"
+#include "core/common/uTumbralException.h"
 #include "core/engine/uSystemType_GenericInline.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -422,7 +424,13 @@ TEST_F(KeyMatrixTest, TypedCutsInTheDetailsPanel)
     coding->setText("99");
     EXPECT_EQ(File().FindKeyByNumber("K1")->key_cuts, "");
     EXPECT_EQ(coding->palette().color(QPalette::Base), QColor(Qt::red));
+    // The panel says why: one cut per chamber.
+    const QString why = m_window->KeyMatrixPage()->CodingProblem();
+    EXPECT_EQ(why.toStdString(), TumbralFormat(Translate("Cuts_Length"), {"6", "2"}));
+    EXPECT_EQ(coding->toolTip(), why);
+    EXPECT_TRUE(m_window->KeyMatrixPage()->findChild<QLabel*>("_lblCodingProblem")->isVisible());
     coding->setText("135246");
+    EXPECT_TRUE(m_window->KeyMatrixPage()->CodingProblem().isEmpty());
     EXPECT_EQ(File().FindKeyByNumber("K1")->key_cuts, "135246");
     EXPECT_EQ(File().FindKeyByNumber("K1")->key_version, -1);
     EXPECT_EQ(File().FindLockByNumber("L1")->lock_pinning, "1/3/5/2/4/6");

@@ -10,9 +10,12 @@
 #include "core/shell/uRecentProjects.h"
 #include "core/storage/uTumbralFile.h"
 #include "ui/common/uFileDialogs.h"
+#include "ui/common/uQtPlatform.h"
+#include "ui/common/ufrmProgress.h"
 #include "ui/shell/ufrmTumbralMain.h"
 #include "ui/workspace/uKeyMatrix.h"
 #include "ui/workspace/ufrmProject.h"
+#include "ui/workspace/upgGeneral.h"
 #include "ui/workspace/upgKeyMatrix.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +28,11 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -585,6 +592,235 @@ TEST_F(MainWindowCommands, ExitWritesTheMissingPhraseCodes)
     EXPECT_NE(text.str().find("MainWindowTest.NoSuchPhrase"), std::string::npos);
     TumbralTranslator().ClearMissingCodes();
     std::filesystem::remove(missingFile);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowCommands, TitleStatusBarAndRecentProjects)
+{
+    const std::string path = MakeProjectFile("Riverside.tmb");
+    TTestMainWindow& w = Start();
+    EXPECT_EQ(w.windowTitle().toStdString(), "Tumbral");
+    EXPECT_TRUE(w.CountsText().isEmpty());
+
+    dialogs.answers = {path};
+    w.actFileOpen->trigger();
+    ASSERT_TRUE(File().IsOpen());
+    // Qt's convention: "[*]" marks where the modified mark goes.
+    EXPECT_EQ(w.windowTitle().toStdString(), "Riverside.tmb[*] \u2014 Tumbral");
+    EXPECT_FALSE(w.isWindowModified());
+    EXPECT_EQ(w.StatusText().toStdString(), "Opened Riverside.tmb");
+    EXPECT_EQ(w.CountsText().toStdString(), "1 key, 0 cylinders");
+
+    File().InsertKeys(-1, {"K2"});
+    File().InsertLocks(-1, {"L1"});
+    EXPECT_TRUE(w.isWindowModified());
+    EXPECT_EQ(w.CountsText().toStdString(), "2 keys, 1 cylinder");
+    w.actSave->trigger();
+    EXPECT_FALSE(w.isWindowModified());
+    EXPECT_EQ(w.StatusText().toStdString(), "Saved Riverside.tmb");
+
+    // The recent projects: the one opened, offered in the menu; choosing it opens it again.
+    ASSERT_EQ(RecentProjects(Global()), std::vector<std::string>{path});
+    w.actFileClose->trigger();
+    EXPECT_EQ(w.windowTitle().toStdString(), "Tumbral");
+    emit w.mnuRecentProjects->aboutToShow();
+    QAction* first = nullptr;
+    for (QAction* a : w.mnuRecentProjects->actions())
+        if (a->objectName() == "_mnuRecent1")
+            first = a;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text().toStdString(), "&1 Riverside.tmb");
+    EXPECT_EQ(first->toolTip().toStdString(), path);
+    first->trigger();
+    EXPECT_EQ(File().FileName(), path);
+    EXPECT_NE(w.ProjectWindow(), nullptr);
+
+    // Open starts in the folder of the last project.
+    w.actFileClose->trigger();
+    w.actFileOpen->trigger();
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().Directory, std::filesystem::path(path).parent_path().string());
+
+    // A project that is gone says so and leaves the list.
+    std::filesystem::remove(path);
+    emit w.mnuRecentProjects->aboutToShow();
+    for (QAction* a : w.mnuRecentProjects->actions())
+        if (a->objectName() == "_mnuRecent1")
+            a->trigger();
+    ASSERT_FALSE(prompts.shown.empty());
+    EXPECT_EQ(prompts.shown.back().kind, "error");
+    EXPECT_NE(prompts.shown.back().text.find(Translate("OpenFailure_Missing")), std::string::npos);
+    EXPECT_TRUE(RecentProjects(Global()).empty());
+}
+
+TEST_F(MainWindowCommands, ShortcutsAreShownInTooltipsAndMenus)
+{
+    TTestMainWindow& w = Start();
+
+    struct TCase
+    {
+        QAction* action;
+        QKeySequence keys;
+    };
+
+    const TCase cases[] = {
+        {w.actSave, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {w.actFileSaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {w.actFileClose, QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {w.actCodeSystem, QKeySequence(Qt::Key_F9)},
+        {w.actPhantomCheck, QKeySequence(Qt::Key_F7)},
+        {w.actOpenManual, QKeySequence(Qt::Key_F1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action->objectName().toStdString());
+        EXPECT_EQ(c.action->shortcut(), c.keys);
+        EXPECT_TRUE(
+            c.action->toolTip().endsWith(" (" + c.keys.toString(QKeySequence::NativeText) + ")"))
+            << c.action->toolTip().toStdString();
+    }
+    EXPECT_TRUE(w.btnCodeSystem->toolTip().endsWith("(F9)"));
+}
+
+TEST_F(MainWindowCommands, SaveIsOfferedWhileAnEditWaitsAndCtrlSWritesIt)
+{
+    const std::string path = MakeProjectFile("pending.tmb");
+    TTestMainWindow& w = Start({QString::fromStdString(path)});
+    ASSERT_TRUE(File().IsOpen());
+    EXPECT_FALSE(w.actSave->isEnabled());
+    w.activateWindow();
+
+    // Typing on the General page: the save waits a second, Save is offered at once.
+    auto* name = w.ProjectWindow()->findChild<QLineEdit*>("edtSystemName");
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, "North");
+    EXPECT_TRUE(w.ProjectWindow()->GeneralPage()->SaveTimer()->isActive());
+    EXPECT_TRUE(w.actSave->isEnabled());
+    EXPECT_TRUE(w.isWindowModified());
+
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(w.ProjectWindow()->GeneralPage()->SaveTimer()->isActive());
+    EXPECT_FALSE(File().Modified());
+    EXPECT_FALSE(w.actSave->isEnabled());
+    w.actFileClose->trigger();
+    File().OpenFile(path);
+    EXPECT_EQ(File().GetInfo("SystemName"), "North");
+}
+
+TEST_F(MainWindowCommands, CodingRefreshesThePagesAndReportsTheResult)
+{
+    TTestMainWindow& w = Start();
+    File().NewFile();
+    auto numbering = CreateWizardNumbering();
+    BuildSimpleWizard(File(), *numbering, 2, 3);
+    w.SetProjectWindow(w.CreateProjectWindow());
+    w.UpdateActions();
+    TfrmProject* project = w.ProjectWindow();
+    project->ShowPage(TfrmProject::tsKeyMatrix);
+    QApplication::processEvents();
+    TKeyMatrix* grid = project->KeyMatrixPage()->Grid();
+    ASSERT_TRUE(grid->SelectCell(1, 2));
+    auto* coding = project->KeyMatrixPage()->findChild<QLineEdit*>("edtCoding");
+    EXPECT_TRUE(coding->text().isEmpty());
+
+    w.actCodeSystem->trigger();
+    PKey key = grid->SelectedKey();
+    ASSERT_NE(key, nullptr);
+    ASSERT_FALSE(key->key_cuts.empty());
+    EXPECT_EQ(coding->text().toStdString(), File().GetSystemType()->DisplayOrder(key->key_cuts));
+    EXPECT_EQ(project->ActivePage(), TfrmProject::tsKeyMatrix);
+    const QString status = w.StatusText();
+    EXPECT_TRUE(status.startsWith(QString("Coded %1 keys and %2 cylinders in ")
+                                      .arg(File().KeyCount())
+                                      .arg(File().LockCount())))
+        << status.toStdString();
+    EXPECT_TRUE(status.endsWith(" s"));
+
+    w.actPhantomCheck->trigger();
+    EXPECT_EQ(w.StatusText().toStdString(), "No phantoms");
+}
+
+TEST_F(MainWindowCommands, PhantomResultListsTheKeysAndTheCylindersTheyOpen)
+{
+    TTestMainWindow& w = Start();
+    File().NewFile();
+    auto* type = File().GetSystemType();
+    File().InsertKeys(-1, {"A", "B", "C"});
+    File().InsertLocks(-1, {"L1", "L2"});
+    auto link = [&](const char* key, const char* lock) {
+        PLock l = File().FindLockByNumber(lock);
+        File().SetKeyLock(File().FindKeyByNumber(key)->key_id, l->lock_id, true);
+        type->UpdateLockPinning(l, true);
+    };
+    // B and C are cut alike: each opens the other's cylinder too.
+    File().FindKeyByNumber("A")->key_cuts = "135246";
+    File().FindKeyByNumber("B")->key_cuts = "135248";
+    File().FindKeyByNumber("C")->key_cuts = "135248";
+    link("B", "L1");
+    link("C", "L2");
+    w.SetProjectWindow(w.CreateProjectWindow());
+    w.UpdateActions();
+
+    w.actPhantomCheck->trigger();
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    const auto& shown = prompts.shown.back();
+    EXPECT_EQ(shown.kind, "warning");
+    EXPECT_EQ(shown.text, "2 keys open cylinders they are not meant to open:");
+    EXPECT_EQ(
+        shown.lines,
+        (std::vector<std::string>{"B [" + type->KeyCutsDisplayText("135248") + "] opens L2",
+                                  "C [" + type->KeyCutsDisplayText("135248") + "] opens L1"}));
+    EXPECT_EQ(w.StatusText().toStdString(), "Phantoms: 2 keys open cylinders they should not");
+}
+
+TEST_F(MainWindowCommands, TheProgressWindowIsFramedAndCentredOnTheMainWindow)
+{
+    TTestMainWindow& w = Start();
+    w.setWindowState(Qt::WindowNoState);
+    w.setGeometry(200, 150, 900, 640);
+    QApplication::processEvents();
+    TfrmProgress progress(&w);
+    progress.Show("Coding the system...");
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_NE(progress.frameShape(), QFrame::NoFrame);
+    EXPECT_FALSE(w.isEnabled());
+    const QPoint centre = progress.frameGeometry().center();
+    const QPoint mainCentre = w.frameGeometry().center();
+    EXPECT_LE((centre - mainCentre).manhattanLength(), 4)
+        << centre.x() << "," << centre.y() << " vs " << mainCentre.x() << "," << mainCentre.y();
+    progress.Hide();
+    EXPECT_TRUE(w.isEnabled());
+}
+
+// The message box itself: Escape, like its close button, is Cancel.
+TEST_F(MainWindowCommands, EscapeOnTheUnsavedChangesQuestionIsCancel)
+{
+    TQtPrompts qtPrompts;
+
+    struct TCase
+    {
+        int key; // 0: press the button instead
+        QMessageBox::StandardButton button;
+        TAnswer expected;
+    };
+
+    const TCase cases[] = {{Qt::Key_Escape, QMessageBox::NoButton, TAnswer::Cancel},
+                           {0, QMessageBox::No, TAnswer::No},
+                           {0, QMessageBox::Yes, TAnswer::Yes}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [c] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            EXPECT_NE(box->button(QMessageBox::Cancel), nullptr);
+            if (c.key)
+                QTest::keyClick(box, Qt::Key(c.key));
+            else
+                box->button(c.button)->click();
+        });
+        EXPECT_EQ(qtPrompts.QuestionYesNoCancel("Unsaved changes", "Save?"), c.expected);
+    }
 }
 
 } // namespace
