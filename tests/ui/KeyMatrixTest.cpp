@@ -28,9 +28,7 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <iostream>
 #include <map>
 #include <memory>
 
@@ -477,8 +475,10 @@ TEST_F(KeyMatrixTest, Screenshot)
     (void)grid;
 }
 
-// A large matrix repaints in time that grows with the visible cells only.
-TEST_F(KeyMatrixTest, RepaintOfALargeMatrix)
+// A large matrix draws what is in view (its repaint time is bench_ui's business): scrolled to the
+// middle, the first cell is the crossing of key and cylinder n/2, and every visible cell carries
+// the red mark exactly where the type's own answer differs from the assignment.
+TEST_F(KeyMatrixTest, ALargeMatrixDrawsTheCrossingsInView)
 {
     const int n = 2000;
     std::vector<std::string> keys, locks;
@@ -494,54 +494,53 @@ TEST_F(KeyMatrixTest, RepaintOfALargeMatrix)
         int64_t lock = File().LockByOrder(i)->lock_id;
         File().AddKeyLock(File().KeyByOrder(i)->key_id, lock);
         File().AddKeyLock(File().KeyByOrder(i / 50 * 50 + 1)->key_id, lock);
-        if (i / 50 * 50 + 1 != 0)
-            File().AddKeyLock(File().KeyByOrder(0)->key_id, lock);
+        File().AddKeyLock(File().KeyByOrder(0)->key_id, lock);
     }
     File().EndBulk(true);
     for (int i = 0; i < n; ++i)
         File().KeyByOrder(i)->key_cuts = std::to_string(100000 + (i * 7919) % 900000);
+    // The cylinders in view pinned for their keys; then one key recut, so that it no longer
+    // opens its own cylinder.
+    for (int i = n / 2 - 1; i < n / 2 + 80; ++i)
+        Type().UpdateLockPinning(File().LockByOrder(i), false);
+    File().KeyByOrder(n / 2 + 3)->key_cuts = "999999";
 
     TKeyMatrix& grid = Grid();
-    m_window->resize(1900, 1000);
+    m_window->resize(1400, 900);
     QApplication::processEvents();
-    // Rendering into an image runs the whole paint, exposed window or not.
-    QImage image(grid.viewport()->size(), QImage::Format_ARGB32);
-    grid.viewport()->render(&image);
-    // The best of five runs of a step followed by a full paint of the viewport.
-    auto time = [&](auto&& step) {
-        double best = 1e9;
-        for (int i = 0; i < 5; ++i) {
-            auto start = std::chrono::steady_clock::now();
-            step();
-            grid.viewport()->render(&image);
-            best = std::min(
-                best,
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count());
-        }
-        return best;
-    };
-    double full = time([] {});
-    double scroll =
-        time([&] { grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->value() + 1); });
     grid.ScrollTo(n / 2, n / 2);
-    double middle = time([] {});
-    const int cells = (grid.viewport()->width() / (grid.CellSize() + 1))
-                      * (grid.viewport()->height() / (grid.CellSize() + 1));
-    // For comparison: asking the type for every visible cell, shear lines worked out each time.
-    auto start = std::chrono::steady_clock::now();
-    int opens = 0;
-    for (int c = n / 2; c < n / 2 + grid.viewport()->width() / (grid.CellSize() + 1); ++c)
-        for (int r = n / 2; r < n / 2 + grid.viewport()->height() / (grid.CellSize() + 1); ++r)
-            opens += Type().KeyOpensLock(grid.KeyAt(c, r), grid.LockAt(c, r)) ? 1 : 0;
-    double uncached =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::cout << "matrix " << n << " x " << n << ", viewport " << grid.viewport()->width() << " x "
-              << grid.viewport()->height() << " px (about " << cells << " cells): full repaint "
-              << full << " ms, scroll step " << scroll << " ms, repaint at the middle " << middle
-              << " ms; KeyOpensLock per visible cell without the cache " << uncached << " ms ("
-              << opens << " open)" << std::endl;
-    EXPECT_LT(full, 1000.0);
+    QImage image(grid.viewport()->size(), QImage::Format_ARGB32);
+    // Rendering into an image runs the whole paint, exposed window or not.
+    grid.viewport()->render(&image);
+    const QRect first = grid.CellRect(n / 2, n / 2);
+    ASSERT_TRUE(first.isValid());
+    EXPECT_EQ(first.topLeft(), QPoint(grid.HeaderSize() + 1, grid.HeaderSize() + 1));
+    EXPECT_EQ(grid.KeyAt(n / 2, n / 2)->key_number, "K" + std::to_string(n / 2 - 1));
+    EXPECT_EQ(grid.LockAt(n / 2, n / 2)->lock_number, "L" + std::to_string(n / 2 - 1));
+
+    const int margin = static_cast<int>(std::lround(grid.CellSize() / 3.0));
+    int cells = 0, marks = 0;
+    for (int row = n / 2; row < n; ++row) {
+        for (int col = n / 2; col < n; ++col) {
+            const QRect r = grid.CellRect(col, row);
+            if (r.right() >= image.width() || r.bottom() >= image.height())
+                break;
+            PKey key = grid.KeyAt(col, row);
+            PLock lock = grid.LockAt(col, row);
+            const bool assigned = File().IsKeyLock(key->key_id, lock->lock_id);
+            const bool conflict = Type().KeyOpensLock(key, lock) != assigned;
+            // The red line runs across the middle, clear of the X's arms near the edge.
+            const QColor pixel = image.pixelColor(r.left() + margin + 1, r.top() + r.height() / 2);
+            EXPECT_EQ(pixel == QColor(Qt::red), conflict) << col << "," << row;
+            // An assignment's X reaches the cell's top-left corner area.
+            const QColor arm = image.pixelColor(r.left() + margin + 1, r.top() + margin + 1);
+            EXPECT_EQ(arm == QColor(Qt::black), assigned) << col << "," << row;
+            ++cells;
+            marks += conflict ? 1 : 0;
+        }
+    }
+    EXPECT_GT(cells, 1000);
+    EXPECT_GT(marks, 0);
 }
 
 } // namespace
