@@ -4,12 +4,12 @@
 #include "core/engine/uWizards.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
+#include "ui/common/uErrorHandler.h"
 #include "ui/common/uLayoutAdapter.h"
 #include "ui/common/uTranslateWidgets.h"
 #include "ui/engine/ufrmWizard_2Level.h"
 #include "ui/engine/ufrmWizard_Simple.h"
 #include "ui/engine/ufrmWizard_Tree.h"
-#include "ui/common/uErrorHandler.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -2,9 +2,9 @@
 
 #include "core/engine/uNumbering.h"
 #include "core/engine/uWizards.h"
+#include "ui/common/uErrorHandler.h"
 #include "ui/common/uLayoutAdapter.h"
 #include "ui/common/uTranslateWidgets.h"
-#include "ui/common/uErrorHandler.h"
 
 #include <QComboBox>
 #include <QDialog>
