@@ -790,8 +790,14 @@ TEST_F(MainWindowCommands, TheProgressWindowIsFramedAndCentredOnTheMainWindow)
     const QPoint mainCentre = w.frameGeometry().center();
     EXPECT_LE((centre - mainCentre).manhattanLength(), 4)
         << centre.x() << "," << centre.y() << " vs " << mainCentre.x() << "," << mainCentre.y();
+    // The keyboard comes back to the main window (after the wizard the page shortcuts were
+    // dead when nothing gave it back).
+    progress.activateWindow();
+    QApplication::processEvents();
     progress.Hide();
+    QApplication::processEvents();
     EXPECT_TRUE(w.isEnabled());
+    EXPECT_TRUE(w.isActiveWindow());
 }
 
 // The message box itself: Escape, like its close button, is Cancel.

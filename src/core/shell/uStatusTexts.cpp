@@ -29,8 +29,9 @@ std::string CodedText(TTumbralFile& file, double seconds)
         std::count_if(keys.begin(), keys.end(), [](PKey k) { return k->key_version == 0; });
     const auto lockCount =
         std::count_if(locks.begin(), locks.end(), [](PLock l) { return l->lock_version == 0; });
+    // Tenths of a second; a fast run shows hundredths rather than "0.0".
     char time[32];
-    std::snprintf(time, sizeof time, "%.1f", seconds);
+    std::snprintf(time, sizeof time, seconds < 0.1 ? "%.2f" : "%.1f", seconds);
     return TumbralFormat(
         Translate("Status_Coded"),
         {TranslateCount("Count_Keys", keyCount), TranslateCount("Count_Locks", lockCount), time});

@@ -99,9 +99,14 @@ void TfrmProgress::Hide()
 {
     m_handler = nullptr;
     m_abort->hide();
+    const bool hadFocus = isActiveWindow();
     hide();
-    if (m_main)
+    if (m_main) {
         m_main->setEnabled(true);
+        // The keyboard goes back to the main window (no window manager has to do it).
+        if (hadFocus)
+            m_main->window()->activateWindow();
+    }
     ProcessEvents();
 }
 

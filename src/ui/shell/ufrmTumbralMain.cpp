@@ -582,10 +582,10 @@ void TfrmTumbralMain::UpdateActions()
         SetProjectWindow(nullptr);
     if (m_projectWindow)
         m_projectWindow->RefreshView();
+    RefreshTitle();
     // Reading the modified state writes what is pending first.
     m_savePending = false;
     RefreshSaveState();
-    RefreshTitle();
 }
 
 void TfrmTumbralMain::RefreshSaveState()
@@ -594,6 +594,9 @@ void TfrmTumbralMain::RefreshSaveState()
     const bool open = file.IsOpen();
     const bool unsaved = open && (m_savePending || file.Modified());
     actSave->setEnabled(unsaved);
+    // The mark needs the title of an open project.
+    if (open != windowTitle().contains("[*]"))
+        RefreshTitle();
     setWindowModified(unsaved);
     RefreshCounts();
 }
@@ -605,6 +608,8 @@ void TfrmTumbralMain::SavePending()
     // Save is offered at once; it writes the pending edits before the file.
     m_savePending = true;
     actSave->setEnabled(true);
+    if (!windowTitle().contains("[*]"))
+        RefreshTitle();
     setWindowModified(true);
 }
 

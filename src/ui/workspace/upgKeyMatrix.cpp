@@ -133,10 +133,13 @@ TTumbralFile& Project()
 
 void SetBoxColour(QLineEdit* edit, bool invalid)
 {
+    // Only the enabled look changes: a disabled box keeps the style's disabled colour.
     QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base,
-                 invalid ? QColor(Qt::red)
-                         : edit->style()->standardPalette().color(QPalette::Base));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        pal.setColor(group,
+                     QPalette::Base,
+                     invalid ? QColor(Qt::red)
+                             : edit->style()->standardPalette().color(group, QPalette::Base));
     edit->setPalette(pal);
 }
 
