@@ -38,11 +38,16 @@ std::string Phrase(const char* code, std::vector<std::string> args = {})
     return TumbralFormat(Translate(code), args);
 }
 
-// The settings a type offers by name, when it offers them.
+// The settings a type offers by name.
 TSettingReader SettingsOf(TSystemType& type)
 {
-    (void)type;
-    return {};
+    return [&type](const std::string& name, std::string& value) {
+        TSettingInfo info;
+        if (!type.FindSetting(name, info))
+            return false;
+        value = type.GetSetting(name);
+        return true;
+    };
 }
 
 } // namespace
@@ -123,19 +128,21 @@ std::string TypedCutsProblem(TTumbralFile& file, const RKey* key, const std::str
     const std::string cuts = type->DisplayOrder(displayedText);
     if (cuts.empty() || type->ValidateKeyCuts(cuts))
         return {};
+    // The master key's text is kept even while the rules refuse it: only a valid one counts.
+    const std::string master = type->MasterKeyValid() ? type->MasterKey : std::string();
     TCutRules rules;
     if (ReadCutRules(SettingsOf(*type), rules)) {
-        rules.MasterKey = type->MasterKey;
+        rules.MasterKey = master;
         std::string why = ExplainCuts(rules, cuts);
         if (!why.empty())
             return why;
     }
-    // Without the rules by name: what the top master key tells.
-    if (type->MasterKey.empty())
+    // A type without in-line rules by name: what the top master key tells.
+    if (master.empty())
         return Phrase("Cuts_NoMasterKey");
-    if (cuts.size() != type->MasterKey.size())
-        return Phrase("Cuts_Length",
-                      {Number(static_cast<int>(type->MasterKey.size())),
-                       Number(static_cast<int>(cuts.size()))});
+    if (cuts.size() != master.size())
+        return Phrase(
+            "Cuts_Length",
+            {Number(static_cast<int>(master.size())), Number(static_cast<int>(cuts.size()))});
     return Phrase("Cuts_BreakRules");
 }

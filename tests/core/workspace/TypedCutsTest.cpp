@@ -99,8 +99,11 @@ TEST_F(TypedCutsProblemTest, SaysWhyTheDetailsPanelRefusesCuts)
     PKey key = AddKey("K1");
     EXPECT_EQ(TypedCutsProblem(file(), key, ""), "");
     EXPECT_EQ(TypedCutsProblem(file(), key, "135248"), "");
+    // The type's own rules, read by name.
     EXPECT_EQ(TypedCutsProblem(file(), key, "1352"), Phrase("Cuts_Length", {"6", "4"}));
-    EXPECT_FALSE(TypedCutsProblem(file(), key, "13524X").empty());
+    EXPECT_EQ(TypedCutsProblem(file(), key, "13524X"), Phrase("Cuts_Symbol", {"X", "0123456789"}));
+    EXPECT_EQ(TypedCutsProblem(file(), key, "135247"),
+              Phrase("Cuts_Step", {"6", "7", "6", std::to_string(type().MinCutDiff)}));
     key->key_version = 1;
     EXPECT_EQ(TypedCutsProblem(file(), key, "135248"), Phrase("Cuts_Released"));
 }
