@@ -38,6 +38,8 @@ void TfrmTumbralMain::DoCodeSystem()
     if (!type)
         return;
     QPointer<TfrmProject> projectWindow = m_projectWindow;
+    // Also after a failure or an abort, once the window is no longer busy.
+    TFinally updated([this] { UpdateActions(); });
     {
         TBusyScope busy(*this);
         _gbControls->setEnabled(false);
@@ -67,7 +69,6 @@ void TfrmTumbralMain::DoCodeSystem()
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         ShowStatus(CodedText(file, took.count()));
     }
-    UpdateActions();
 }
 
 void TfrmTumbralMain::DoPhantomCheck()
