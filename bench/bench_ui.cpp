@@ -53,7 +53,7 @@ void BuildFixture()
     File().InsertLocks(-1, locks);
     File().BeginBulk();
     for (int i = 0; i < kSize; ++i) {
-        const uint64_t lock = File().LockByOrder(i)->lock_id;
+        const int64_t lock = File().LockByOrder(i)->lock_id;
         File().AddKeyLock(File().KeyByOrder(i)->key_id, lock);
         const int master = i / 50 * 50 + 1;
         File().AddKeyLock(File().KeyByOrder(master)->key_id, lock);

@@ -47,7 +47,7 @@ std::string PhantomStatusText(int keysWithPhantoms)
 std::vector<std::string> PhantomLines(TTumbralFile& file, TSystemType& type)
 {
     std::vector<PKey> keys;
-    for (uint64_t id : type.KeysWithPhantomIds)
+    for (int64_t id : type.KeysWithPhantomIds)
         if (PKey key = file.FindKey(id))
             keys.push_back(key);
     std::sort(keys.begin(), keys.end(), [](PKey a, PKey b) { return a->key_order < b->key_order; });

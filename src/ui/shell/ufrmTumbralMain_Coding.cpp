@@ -97,7 +97,7 @@ void TfrmTumbralMain::DoPhantomCheck()
 
     QString hint = QString::number(found) + " " + actPhantomCheck->text().remove('&');
     int listed = 0;
-    for (uint64_t id : type->KeysWithPhantomIds) {
+    for (int64_t id : type->KeysWithPhantomIds) {
         if (listed == 10)
             break;
         if (PKey key = file.FindKey(id)) {
