@@ -1,6 +1,7 @@
 #include "core/shell/uUpdates.h"
 
 #include "core/common/uClock.h"
+#include "core/common/uTumbralException.h"
 #include "core/shell/uGlobal.h"
 #include "core/shell/uUpdates_Http.h"
 
@@ -333,9 +334,23 @@ bool TUpdates::Start()
     return true;
 }
 
+bool TUpdates::CheckNow()
+{
+    if (m_busy)
+        return false;
+    Global().SetSetting("NextUpdateCheck", std::to_string(TodayDayNumber()));
+    if (ConfigSource)
+        Configure(ConfigSource());
+    return Start();
+}
+
 bool TUpdates::StartIfDue()
 {
-    if (m_busy || Config().Url.empty())
+    if (m_busy || m_installed)
+        return false;
+    if (ConfigSource)
+        Configure(ConfigSource());
+    if (Config().Url.empty())
         return false;
     int64_t next = 0;
     ReadDecimal(Trim(Global().GetSetting("NextUpdateCheck")), next);
@@ -397,6 +412,56 @@ bool TUpdates::UpdateReady()
     return !ReadyArchive().empty();
 }
 
+void TUpdates::InstallReady(const std::string& programDir)
+{
+    const std::string archive = ReadyArchive();
+    if (archive.empty())
+        throw TTumbralException("Error_UpdateNoneReady");
+    const RUpdateConfig config = Config();
+    InstallUpdate(archive, {programDir, config.PublicKey, config.Folder});
+    m_installed = true;
+}
+
+TUpdates::RStatus TUpdates::Status()
+{
+    RStatus status;
+    const bool busy = m_busy;
+    if (UpdateReady()) {
+        status.Code = "ReadToInstall";
+        status.Args = {OfferedVersion()};
+        return status;
+    }
+    std::string version, program;
+    int64_t size, downloaded;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        program = m_config.ProgramVersion;
+        version = m_offeredVersion;
+        size = m_fileSize;
+        downloaded = m_downloaded;
+        status.Reason = m_error;
+    }
+    const bool newer = !version.empty() && CompareVersions(program, version) < 0;
+    if (m_failed || (newer && !busy && !m_installed)) {
+        // A download that ended without a ready update failed too; the reason says why.
+        status.Code = "Failed";
+        return status;
+    }
+    status.Reason = {};
+    if (newer && busy) {
+        status.Code = "DownloadingUpdate";
+        status.Args = {version};
+        status.Percent =
+            size > 0 ? static_cast<int>(std::clamp<int64_t>(downloaded * 100 / size, 0, 100)) : 0;
+    } else if (!version.empty() && !newer) {
+        status.Code = "UpToDate";
+        status.Args = {version};
+    } else if (busy) {
+        status.Code = "CheckingCurrentVersion";
+    }
+    return status;
+}
+
 std::string TUpdates::ReadyArchive()
 {
     std::string version, name;
@@ -409,7 +474,7 @@ std::string TUpdates::ReadyArchive()
         size = m_fileSize;
         config = m_config;
     }
-    if (version.empty() || CompareVersions(config.ProgramVersion, version) >= 0
+    if (m_installed || version.empty() || CompareVersions(config.ProgramVersion, version) >= 0
         || !ArchiveReady(config, name, size))
         return {};
     return config.Folder + name;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -128,10 +129,17 @@ public:
     void Configure(const RUpdateConfig& config);
     RUpdateConfig Config() const;
 
+    // Where CheckNow and StartIfDue take the configuration from before they start (the desktop
+    // program: the settings); when empty they use the configured one.
+    std::function<RUpdateConfig()> ConfigSource;
+
     // Starts a worker run unless one is busy; false when one is.
     bool Start();
+    // The status window's start: "NextUpdateCheck" := today, then a run.
+    bool CheckNow();
     // The background rule: starts a run when none is busy, a server is configured and the day
-    // in "NextUpdateCheck" has come.
+    // in "NextUpdateCheck" has come. Not after an update was installed (the program on disk is
+    // then newer than the one running).
     bool StartIfDue();
     // Waits for the running worker, if any.
     void Wait();
@@ -155,6 +163,22 @@ public:
     bool UpdateReady();
     // The path of the ready archive, empty when none is ready.
     std::string ReadyArchive();
+    // Installs the ready update into the program folder (InstallUpdate); afterwards nothing is
+    // ready any more in this run of the program. Raises "Error_UpdateFailed".
+    void InstallReady(const std::string& programDir);
+
+    // What the status window shows: a phrase code with its arguments ("ReadToInstall",
+    // "Failed", "DownloadingUpdate", "UpToDate", "CheckingCurrentVersion", or empty for
+    // nothing), the bar's percent and, for "Failed", the reason.
+    struct RStatus
+    {
+        std::string Code;
+        std::vector<std::string> Args;
+        int Percent = 0;
+        RUpdateError Reason;
+    };
+
+    RStatus Status();
 
 private:
     void Run(RUpdateConfig config);
@@ -176,6 +200,7 @@ private:
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_installed{false};
     mutable std::mutex m_lock; // guards the fields below
     std::string m_offeredVersion;
     std::string m_fileName;

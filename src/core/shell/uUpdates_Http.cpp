@@ -83,7 +83,10 @@ int Progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t
     if (t->Options->Stop && t->Options->Stop->load())
         return 1;
     const auto now = std::chrono::steady_clock::now();
-    if (received + sent != t->LastBytes) {
+    // Until the TLS handshake is done the connect timeout rules; the stall time starts after.
+    curl_off_t connected = 0;
+    curl_easy_getinfo(t->Curl, CURLINFO_APPCONNECT_TIME_T, &connected);
+    if (connected == 0 || received + sent != t->LastBytes) {
         t->LastBytes = received + sent;
         t->LastProgress = now;
     } else if (now - t->LastProgress >= std::chrono::seconds(t->Options->StallTimeout)) {

@@ -120,7 +120,7 @@ protected:
         m_config.CAFile = m_server->Cert;
         m_config.PublicKey = m_keys.PublicHex();
         m_config.ConnectTimeout = 5;
-        m_config.StallTimeout = 1;
+        m_config.StallTimeout = 5;
         m_config.Folder = m_folder;
         m_config.ProgramVersion = "1.0.0";
         Global().SetSetting("NextUpdateCheck", "");
@@ -191,6 +191,8 @@ TEST_F(UpdatesServerTest, NewerVersionIsDownloadedInBlocksAndReady)
     EXPECT_EQ(updates.FileSize(), 5000);
     EXPECT_EQ(Global().GetSetting("UpdateVersion"), "1.1");
     EXPECT_EQ(Global().GetSetting("UpdateFileName"), kName);
+    EXPECT_EQ(updates.Status().Code, "ReadToInstall");
+    EXPECT_EQ(updates.Status().Args, std::vector<std::string>{"1.1"});
 
     // The next run finds it ready: only the check is asked, and the next check is tomorrow.
     ASSERT_EQ(RunOnce(updates), TUpdateState::Ready);
@@ -235,6 +237,7 @@ TEST_F(UpdatesServerTest, OwnVersionTidiesLeftovers)
     EXPECT_EQ(ReadAll(outside), "not ours");
     EXPECT_EQ(Global().GetSetting("NextUpdateCheck"), std::to_string(TodayDayNumber() + 1));
     EXPECT_FALSE(updates.UpdateReady());
+    EXPECT_EQ(updates.Status().Code, "UpToDate");
 }
 
 TEST_F(UpdatesServerTest, ErrorAnswerFailsUntilTomorrow)
@@ -247,6 +250,8 @@ TEST_F(UpdatesServerTest, ErrorAnswerFailsUntilTomorrow)
     EXPECT_EQ(updates.LastError().Args, std::vector<std::string>{"Product unknown"});
     EXPECT_EQ(Global().GetSetting("NextUpdateCheck"), std::to_string(TodayDayNumber() + 1));
     EXPECT_EQ(m_server->TakeRequests().size(), 1u);
+    EXPECT_EQ(updates.Status().Code, "Failed");
+    EXPECT_EQ(updates.Status().Reason.Code, "Error_UpdateServer");
 }
 
 TEST_F(UpdatesServerTest, ChunkedCheckAnswer)
@@ -341,6 +346,9 @@ TEST_F(UpdatesServerTest, WrongSignatureDeletesTheDownload)
     EXPECT_FALSE(fs::exists(Part()));
     EXPECT_FALSE(fs::exists(m_folder + kName));
     EXPECT_FALSE(updates.UpdateReady());
+    // A download that ended without a ready update shows as failed, with the reason.
+    EXPECT_EQ(updates.Status().Code, "Failed");
+    EXPECT_EQ(updates.Status().Reason.Code, "Error_UpdateSignature");
 }
 
 TEST_F(UpdatesServerTest, WithoutAKeyNothingIsDownloaded)
@@ -360,6 +368,7 @@ TEST_F(UpdatesServerTest, StalledServerIsAbandoned)
     RServerConfig server;
     server.StallCheck = true;
     Offer(Payload(2000), server);
+    m_config.StallTimeout = 1;
     TUpdates updates;
     auto start = Clock::now();
     ASSERT_EQ(RunOnce(updates), TUpdateState::Failed);
@@ -409,6 +418,21 @@ TEST_F(UpdatesServerTest, BackgroundRunsWhenTheDayHasCome)
     m_config.Url.clear();
     updates.Configure(m_config);
     EXPECT_FALSE(updates.StartIfDue());
+}
+
+TEST_F(UpdatesServerTest, InstallingTheReadyUpdateEndsTheChecks)
+{
+    Offer(MakeArchive({{"Tumbral-2023/tumbral", 'f', "new program", 0755}}));
+    TUpdates updates;
+    ASSERT_EQ(RunOnce(updates), TUpdateState::Ready) << updates.LastError().Code;
+    const std::string program = m_dir + "/program";
+    fs::create_directories(program);
+    updates.InstallReady(program);
+    EXPECT_EQ(ReadAll(program + "/tumbral"), "new program");
+    // The program on disk is now newer than the one running: nothing more to offer or fetch.
+    EXPECT_FALSE(updates.UpdateReady());
+    EXPECT_FALSE(updates.StartIfDue());
+    EXPECT_THROW(updates.InstallReady(program), TTumbralException);
 }
 
 // ---- installing into a program folder ----
