@@ -1,6 +1,7 @@
 #include "core/shell/uUpdates.h"
 
 #include "core/common/uClock.h"
+#include "core/common/uPlatform.h"
 #include "core/common/uTumbralException.h"
 #include "core/shell/uGlobal.h"
 #include "core/shell/uUpdates_Http.h"
@@ -288,6 +289,7 @@ RUpdateConfig UpdateConfigFromSettings()
     c.PublicKey = BuiltInUpdateKey();
     c.Folder = g.GetConfigDir(true);
     c.ProgramVersion = ProgramVersion();
+    c.ProgramDir = GetProgramDir();
     return c;
 }
 
@@ -412,13 +414,13 @@ bool TUpdates::UpdateReady()
     return !ReadyArchive().empty();
 }
 
-void TUpdates::InstallReady(const std::string& programDir)
+void TUpdates::InstallReady()
 {
     const std::string archive = ReadyArchive();
     if (archive.empty())
         throw TTumbralException("Error_UpdateNoneReady");
     const RUpdateConfig config = Config();
-    InstallUpdate(archive, {programDir, config.PublicKey, config.Folder});
+    InstallUpdate(archive, {config.ProgramDir, config.PublicKey, config.Folder});
     m_installed = true;
 }
 

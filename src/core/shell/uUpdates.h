@@ -61,11 +61,12 @@ struct RUpdateConfig
     int StallTimeout = 30;   // seconds a transfer may deliver nothing
     std::string Folder;      // where downloads go, with a trailing "/"
     std::string ProgramVersion;
+    std::string ProgramDir; // where the ready update is installed
 };
 
 // The settings' configuration: "UpdateURL" (default from the build), "UpdateCAFile",
 // "UpdateConnectTimeout" and "UpdateStallTimeout" (seconds), the compiled-in key, the
-// configuration folder and the program's version.
+// configuration folder, the program's version and its folder.
 RUpdateConfig UpdateConfigFromSettings();
 // The address the build names ("" unless a release names one) and the compiled-in key.
 const std::string& BuiltInUpdateUrl();
@@ -163,9 +164,9 @@ public:
     bool UpdateReady();
     // The path of the ready archive, empty when none is ready.
     std::string ReadyArchive();
-    // Installs the ready update into the program folder (InstallUpdate); afterwards nothing is
-    // ready any more in this run of the program. Raises "Error_UpdateFailed".
-    void InstallReady(const std::string& programDir);
+    // Installs the ready update into the configured program folder (InstallUpdate); afterwards
+    // nothing is ready any more in this run of the program. Raises "Error_UpdateFailed".
+    void InstallReady();
 
     // What the status window shows: a phrase code with its arguments ("ReadToInstall",
     // "Failed", "DownloadingUpdate", "UpToDate", "CheckingCurrentVersion", or empty for

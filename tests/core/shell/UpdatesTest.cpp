@@ -423,16 +423,17 @@ TEST_F(UpdatesServerTest, BackgroundRunsWhenTheDayHasCome)
 TEST_F(UpdatesServerTest, InstallingTheReadyUpdateEndsTheChecks)
 {
     Offer(MakeArchive({{"Tumbral-2023/tumbral", 'f', "new program", 0755}}));
-    TUpdates updates;
-    ASSERT_EQ(RunOnce(updates), TUpdateState::Ready) << updates.LastError().Code;
     const std::string program = m_dir + "/program";
     fs::create_directories(program);
-    updates.InstallReady(program);
+    m_config.ProgramDir = program;
+    TUpdates updates;
+    ASSERT_EQ(RunOnce(updates), TUpdateState::Ready) << updates.LastError().Code;
+    updates.InstallReady();
     EXPECT_EQ(ReadAll(program + "/tumbral"), "new program");
     // The program on disk is now newer than the one running: nothing more to offer or fetch.
     EXPECT_FALSE(updates.UpdateReady());
     EXPECT_FALSE(updates.StartIfDue());
-    EXPECT_THROW(updates.InstallReady(program), TTumbralException);
+    EXPECT_THROW(updates.InstallReady(), TTumbralException);
 }
 
 // ---- installing into a program folder ----
