@@ -102,6 +102,27 @@ TEST(Updates, OnlyHttpsAddressesAreAsked)
         EXPECT_FALSE(IsUpdateUrl(bad)) << bad;
 }
 
+TEST(Updates, ConfigurationFromTheSettings)
+{
+    Global().SetSetting("UpdateURL", " https://mirror.example.com/tumbral ");
+    Global().SetSetting("UpdateCAFile", "/etc/mirror-ca.pem");
+    Global().SetSetting("UpdateConnectTimeout", "0");
+    Global().SetSetting("UpdateStallTimeout", "soon");
+    RUpdateConfig c = UpdateConfigFromSettings();
+    EXPECT_EQ(c.Url, "https://mirror.example.com/tumbral");
+    EXPECT_EQ(c.CAFile, "/etc/mirror-ca.pem");
+    EXPECT_EQ(c.ConnectTimeout, 1);
+    EXPECT_EQ(c.StallTimeout, 30);
+    EXPECT_EQ(c.PublicKey, BuiltInUpdateKey());
+    EXPECT_EQ(c.ProgramVersion, ProgramVersion());
+    for (const char* name :
+         {"UpdateURL", "UpdateCAFile", "UpdateConnectTimeout", "UpdateStallTimeout"})
+        Global().SetSetting(name, "");
+    c = UpdateConfigFromSettings();
+    EXPECT_EQ(c.Url, BuiltInUpdateUrl());
+    EXPECT_EQ(c.ConnectTimeout, 15);
+}
+
 // ---- the worker against a local HTTPS server ----
 
 const char* const kName = "Tumbral-1.1.tar.gz";
@@ -252,6 +273,16 @@ TEST_F(UpdatesServerTest, ErrorAnswerFailsUntilTomorrow)
     EXPECT_EQ(m_server->TakeRequests().size(), 1u);
     EXPECT_EQ(updates.Status().Code, "Failed");
     EXPECT_EQ(updates.Status().Reason.Code, "Error_UpdateServer");
+}
+
+TEST_F(UpdatesServerTest, OverlongCheckAnswerIsRefused)
+{
+    m_server->Configure({"FileVersion=1.1,FileName=Tumbral-1.1.tar.gz,FileSize=10,Notes="
+                         + std::string(70000, 'x')});
+    TUpdates updates;
+    ASSERT_EQ(RunOnce(updates), TUpdateState::Failed);
+    EXPECT_EQ(updates.LastError().Code, "Error_UpdateAnswerTooLarge");
+    EXPECT_TRUE(DownloadOffsets().empty());
 }
 
 TEST_F(UpdatesServerTest, ChunkedCheckAnswer)
