@@ -3,8 +3,8 @@
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uTumbralException.h"
 #include "core/shell/uUpdates.h"
+#include "ui/common/uErrorHandler.h"
 #include "ui/common/uLayoutAdapter.h"
-#include "ui/shell/uErrorHandler.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -57,8 +57,9 @@ void TfrmCheckUpdates::RefreshView()
     if (!status.Code.empty())
         text = QString::fromStdString(TumbralFormat(Translate(status.Code), status.Args));
     if (!status.Reason.Empty())
-        text += "\n" + QString::fromStdString(TumbralFormat(Translate(status.Reason.Code),
-                                                            status.Reason.Args));
+        text += "\n"
+                + QString::fromStdString(
+                    TumbralFormat(Translate(status.Reason.Code), status.Reason.Args));
     if (_lblStatus->text() != text) {
         _lblStatus->setText(text);
         ArrangeControls();
