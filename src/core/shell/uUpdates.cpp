@@ -338,7 +338,7 @@ bool TUpdates::Start()
 
 bool TUpdates::CheckNow()
 {
-    if (m_busy)
+    if (m_busy || m_installed)
         return false;
     Global().SetSetting("NextUpdateCheck", std::to_string(TodayDayNumber()));
     if (ConfigSource)
@@ -428,6 +428,11 @@ TUpdates::RStatus TUpdates::Status()
 {
     RStatus status;
     const bool busy = m_busy;
+    if (m_installed) {
+        // The program on disk is newer than the one running: nothing to check before a restart.
+        status.Code = "InstallUpdate_Restart";
+        return status;
+    }
     if (UpdateReady()) {
         status.Code = "ReadToInstall";
         status.Args = {OfferedVersion()};
@@ -444,7 +449,7 @@ TUpdates::RStatus TUpdates::Status()
         status.Reason = m_error;
     }
     const bool newer = !version.empty() && CompareVersions(program, version) < 0;
-    if (m_failed || (newer && !busy && !m_installed)) {
+    if (m_failed || (newer && !busy)) {
         // A download that ended without a ready update failed too; the reason says why.
         status.Code = "Failed";
         return status;

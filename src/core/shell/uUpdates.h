@@ -136,7 +136,8 @@ public:
 
     // Starts a worker run unless one is busy; false when one is.
     bool Start();
-    // The status window's start: "NextUpdateCheck" := today, then a run.
+    // The status window's start: "NextUpdateCheck" := today, then a run (none once an update
+    // was installed).
     bool CheckNow();
     // The background rule: starts a run when none is busy, a server is configured and the day
     // in "NextUpdateCheck" has come. Not after an update was installed (the program on disk is
@@ -169,8 +170,9 @@ public:
     void InstallReady();
 
     // What the status window shows: a phrase code with its arguments ("ReadToInstall",
-    // "Failed", "DownloadingUpdate", "UpToDate", "CheckingCurrentVersion", or empty for
-    // nothing), the bar's percent and, for "Failed", the reason.
+    // "Failed", "DownloadingUpdate", "UpToDate", "CheckingCurrentVersion", after an install
+    // "InstallUpdate_Restart", or empty for nothing), the bar's percent and, for "Failed", the
+    // reason.
     struct RStatus
     {
         std::string Code;

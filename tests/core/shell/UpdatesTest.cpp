@@ -464,6 +464,8 @@ TEST_F(UpdatesServerTest, InstallingTheReadyUpdateEndsTheChecks)
     // The program on disk is now newer than the one running: nothing more to offer or fetch.
     EXPECT_FALSE(updates.UpdateReady());
     EXPECT_FALSE(updates.StartIfDue());
+    EXPECT_FALSE(updates.CheckNow());
+    EXPECT_EQ(updates.Status().Code, "InstallUpdate_Restart");
     EXPECT_THROW(updates.InstallReady(), TTumbralException);
 }
 
