@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uPlatform.h"
 #include "core/common/uProgress.h"
@@ -12,6 +13,8 @@
 #include "ui/common/uFileDialogs.h"
 #include "ui/common/uQtPlatform.h"
 #include "ui/common/ufrmProgress.h"
+#include "ui/engine/ufrmSelectWizard.h"
+#include "ui/engine/ufrmWizard_Simple.h"
 #include "ui/shell/ufrmTumbralMain.h"
 #include "ui/workspace/uKeyMatrix.h"
 #include "ui/workspace/ufrmProject.h"
@@ -32,6 +35,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -358,6 +362,33 @@ TEST_F(MainWindowCommands, CancelledOpenOrNewLeavesTheProjectOpen)
     EXPECT_EQ(File().GetInfo("SystemName"), "Riverside");
     EXPECT_EQ(w.ProjectWindow(), project);
     EXPECT_FALSE(w.IsBusy());
+
+    // A wizard started and cancelled, then the dialog cancelled: the project comes back with
+    // its changes (its window is made anew).
+    Global().SetSetting("LastSystemType", "Weiser");
+    prompts.choices = {TAnswer::No};
+    WhenShown<TfrmSelectWizard>([](TfrmSelectWizard* d) {
+        WhenShown<TfrmWizard_Simple>([](TfrmWizard_Simple* f) {
+            WhenShown<TfrmSelectWizard>([](TfrmSelectWizard* again) { again->reject(); });
+            QTest::mouseClick(f->btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(d->WizardButtons[0], Qt::LeftButton);
+    });
+    w.actFileNew->trigger();
+    EXPECT_TRUE(File().IsOpen());
+    EXPECT_EQ(File().GetInfo("SystemName"), "Riverside");
+    EXPECT_TRUE(File().Modified());
+    EXPECT_NE(w.ProjectWindow(), nullptr);
+    EXPECT_FALSE(w.IsBusy());
+
+    // A project that is built replaces it.
+    prompts.choices = {TAnswer::No};
+    WhenShown<TfrmSelectWizard>(
+        [](TfrmSelectWizard* d) { QTest::mouseClick(d->WizardButtons[3], Qt::LeftButton); });
+    w.actFileNew->trigger();
+    EXPECT_TRUE(File().IsOpen());
+    EXPECT_EQ(File().GetInfo("SystemName"), "");
+    EXPECT_NE(w.ProjectWindow(), nullptr);
 
     // Cancel at the question: no dialog at all.
     prompts.choices = {TAnswer::Cancel};

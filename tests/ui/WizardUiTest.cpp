@@ -34,32 +34,6 @@ TTumbralFile& File()
     return Global().ProjectFile();
 }
 
-// Acts on the next shown modal dialog of type T (polling, as modal loops block the test). A
-// dialog that never comes fails the test after a few seconds instead of hanging it.
-template <class T>
-void WhenShown(std::function<void(T*)> act)
-{
-    auto* timer = new QTimer(&App());
-    auto started = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act, started]() {
-        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-            dialog && dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(dialog);
-            return;
-        }
-        if (++*started > 500) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "expected dialog " << T::staticMetaObject.className();
-            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                other->reject();
-        }
-    });
-    timer->start(10);
-}
-
 class WizardUiTest : public ::testing::Test
 {
 protected:

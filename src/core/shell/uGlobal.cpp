@@ -247,11 +247,26 @@ TGlobal& Global()
 }
 
 TGlobal::TGlobal()
-    : m_projectFile(std::make_unique<TTumbralFile>())
 {
+    ExchangeProjectFile(std::make_unique<TTumbralFile>());
+}
+
+std::unique_ptr<TTumbralFile> TGlobal::ExchangeProjectFile(std::unique_ptr<TTumbralFile> next)
+{
+    if (!next)
+        throw std::logic_error("[Global] A project file is required");
+    std::unique_ptr<TTumbralFile> previous = std::move(m_projectFile);
+    if (previous) {
+        // The windows' hooks belong to the place of the project, not to one file.
+        next->OnProgress = previous->OnProgress;
+        next->OnModified = previous->OnModified;
+        previous->OnNotify = nullptr;
+    }
+    m_projectFile = std::move(next);
     m_projectFile->OnNotify = [this](TTumbralFile* file, const std::string& event) {
         NotifyObservers(file, event);
     };
+    return previous;
 }
 
 TGlobal::~TGlobal()

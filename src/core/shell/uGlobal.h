@@ -35,6 +35,11 @@ public:
 
     TTumbralFile& ProjectFile() { return *m_projectFile; }
 
+    // Puts another project file in place of the present one and hands that one back: it keeps
+    // its data, its lock and its unsaved changes, but no longer reaches the observers. A new
+    // project is built this way beside the open one, which comes back when nothing is built.
+    std::unique_ptr<TTumbralFile> ExchangeProjectFile(std::unique_ptr<TTumbralFile> next);
+
     // --- settings ---
     std::string GetSetting(const std::string& name);
     void SetSetting(const std::string& name, const std::string& value);

@@ -49,7 +49,7 @@ void InstallWizardForms()
     SetWizardRunner("TWizard_Tree", [] { return TfrmWizard_Tree::Run(FormParent()); });
 }
 
-bool RunNewProjectDialog(QWidget* parent)
+bool RunNewProjectDialog(QWidget* parent, const std::function<void()>& beforeBuild)
 {
     InstallWizardForms();
     FormParent() = parent;
@@ -68,6 +68,8 @@ bool RunNewProjectDialog(QWidget* parent)
         // The dialog is away while the wizard runs; it comes back when the wizard did not
         // finish (cancelled, or an error was shown).
         bool built = false;
+        if (beforeBuild)
+            beforeBuild();
         Guarded([&] {
             const TProjectWizardClass* cls = GetWizard(wizard);
             built = ::StartWizard(preset, entry, [cls] { return cls->Create()->Execute(); });

@@ -3,6 +3,7 @@
 #include "ui/common/ufrmTumbralBase.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,9 @@ class QPushButton;
 
 // Shows the new-project dialog until a wizard finished or the user cancelled; true when a
 // project was created (it is then the open, in-memory project). A cancelled or failed wizard
-// leaves no project open.
-bool RunNewProjectDialog(QWidget* parent);
+// leaves no project open. beforeBuild runs each time a wizard is about to start, before the
+// open project is replaced (the caller puts it aside there).
+bool RunNewProjectDialog(QWidget* parent, const std::function<void()>& beforeBuild = {});
 
 // Lets the wizards that ask questions show their forms (idempotent).
 void InstallWizardForms();

@@ -177,10 +177,32 @@ void TfrmTumbralMain::DoFileNew()
 {
     if (!CheckSaved())
         return;
-    // The wizard replaces the project only when one is built: a cancelled dialog leaves the
-    // open project as it was.
+    // The new project is built beside the open one, which is put aside with its window's
+    // state given up but its data, lock and unsaved changes kept: it comes back as it was
+    // when no project is built (the dialog or a wizard cancelled, or a build failed).
     ReplaceProject([this] {
-        if (RunNewProjectDialog(this))
+        std::unique_ptr<TTumbralFile> parked;
+        const auto putAside = [this, &parked] {
+            if (parked || !File().IsOpen())
+                return;
+            File().FlushPendingSaves();
+            SetProjectWindow(nullptr);
+            parked = Global().ExchangeProjectFile(std::make_unique<TTumbralFile>());
+        };
+        TFinally restore([&parked] {
+            if (!parked)
+                return;
+            if (Global().ProjectFile().IsOpen()) {
+                try {
+                    parked->Close();
+                } catch (...) {
+                    // Closing an in-memory copy that was never to be saved loses nothing.
+                }
+                return;
+            }
+            Global().ExchangeProjectFile(std::move(parked));
+        });
+        if (RunNewProjectDialog(this, putAside))
             ShowStatus(Translate("Status_Created"));
     });
 }

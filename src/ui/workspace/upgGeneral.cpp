@@ -126,7 +126,8 @@ TpgGeneral::TpgGeneral(QWidget* parent)
         tmrSaveChanges, &QTimer::timeout, this, [this] { Guarded([this] { SaveTimerFired(); }); });
 
     // Whatever reads the project's modified state or writes the file sees the last edits.
-    Project().AddPendingSaver(this, [this] { FlushPendingSave(); });
+    m_file = &Project();
+    m_file->AddPendingSaver(this, [this] { FlushPendingSave(); });
     // A project closing takes the last edits with it, before the page itself goes away.
     Global().AddObserver(this, [this](TTumbralFile*, const std::string& event) {
         if (event == "Close")
@@ -138,8 +139,10 @@ TpgGeneral::TpgGeneral(QWidget* parent)
 TpgGeneral::~TpgGeneral()
 {
     Global().RemoveObserver(this);
-    Project().RemovePendingSaver(this);
-    if (tmrSaveChanges->isActive() && Project().IsOpen()) {
+    // The saver is taken from the file it was given to: a project put aside while a new one
+    // is built must not keep a page that is gone.
+    m_file->RemovePendingSaver(this);
+    if (tmrSaveChanges->isActive() && m_file == &Project() && m_file->IsOpen()) {
         try {
             FlushPendingSave();
         } catch (...) {

@@ -8,6 +8,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
+class TTumbralFile;
 
 // The General page: system and customer details, notes and the stamping choices, each box bound
 // to one information value of the project and saved one second after the last change.
@@ -66,6 +67,7 @@ private:
     QLabel* _lblKeyStamping = nullptr;
     QLabel* _lblLockStamping = nullptr;
     QTimer* tmrSaveChanges = nullptr;
+    TTumbralFile* m_file = nullptr;
     // Box contents are being set from the project: no save.
     bool m_loading = false;
 };
