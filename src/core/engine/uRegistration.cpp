@@ -3,6 +3,7 @@
 #include "core/engine/uNumbering.h"
 #include "core/engine/uSystemType_GenericInline.h"
 #include "core/engine/uWizards.h"
+#include "core/io/uFileFormats.h"
 
 void RegisterBuiltIns()
 {
@@ -14,4 +15,5 @@ void RegisterBuiltIns()
     RegisterGenericInline();
     RegisterNumberingSystems();
     RegisterWizards();
+    RegisterFileFormats();
 }
