@@ -156,6 +156,24 @@ std::string TSystemType::PinningChartText(const RLock*)
     return {};
 }
 
+std::string TSystemType::PinText(int value, TPinningRowType) const
+{
+    if (value == 255)
+        return {};
+    return std::to_string(value);
+}
+
+bool TSystemType::GetAxisCharts(const RLock*, std::vector<RAxisChart>& charts)
+{
+    charts.clear();
+    return false;
+}
+
+std::vector<RNameValue> TSystemType::ReportDetailRows()
+{
+    return {};
+}
+
 bool TSystemType::UpdateLocksOfKey(const RKey* key, bool force, bool save)
 {
     if (!key)

@@ -67,6 +67,13 @@ struct TSettingInfo
     bool FrozenByRelease = false; // fixed once the project has a release
 };
 
+// One axis's part of a lock's pin chart, for system types whose locks have several axes.
+struct RAxisChart
+{
+    std::string AxisName;
+    std::string ChartText; // lines joined by CR LF, cells right-aligned in fixed widths
+};
+
 // Decides KeyOpensLock for many key-lock pairs at once (the key matrix's marks). It may keep
 // per-lock work between calls, so it is valid only while keys, locks and settings stay as they
 // were when it was made.
@@ -126,6 +133,17 @@ public:
     virtual void UpdateLockPinning(RLock* lock, bool save) = 0;
     virtual APinningRows GetPinningRows(const RLock* lock) = 0;
     virtual std::string PinningChartText(const RLock* lock);
+    // The text of one pin of a pin chart row (GetPinningRows): empty for 255 (no pin), else the
+    // value in decimal; in-line types show the bottom row as cut symbols.
+    virtual std::string PinText(int value, TPinningRowType rowType) const;
+    // A type whose locks have several axes (the composite types) gives the lock's chart per axis
+    // in axis order and returns true; a type with one row of chambers returns false, and its
+    // chart is GetPinningRows with PinText.
+    virtual bool GetAxisCharts(const RLock* lock, std::vector<RAxisChart>& charts);
+    // Rows of the type's own settings that a report's system details show after the in-line
+    // settings: the label's phrase code and the value as shown. None by default; the
+    // interchangeable-core types give their control key and chamber rows here.
+    virtual std::vector<RNameValue> ReportDetailRows();
     virtual bool UpdateLocksOfKey(const RKey* key, bool force, bool save);
     virtual bool DrawKey(TCanvas& canvas, const RKey* key, TRect& rect);
     virtual bool DrawLockPins(TCanvas& canvas, const RLock* lock, TRect& rect);

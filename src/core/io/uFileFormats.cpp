@@ -3,6 +3,7 @@
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uFileNames.h"
 #include "core/common/uTumbralException.h"
+#include "core/reports/uHTMLExport.h"
 #include "core/reports/uXmlExport.h"
 #include "core/storage/uTumbralFile.h"
 
@@ -40,6 +41,7 @@ void RegisterFileFormats()
     done = true;
     // In the order of the export menu.
     FileFormats().Register(&XmlFileFormat());
+    FileFormats().Register(&HTMLFileFormat());
 }
 
 const TFileFormat* FindFormatByAction(const std::string& actionName)
