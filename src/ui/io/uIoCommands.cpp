@@ -1,8 +1,61 @@
 #include "ui/io/uIoCommands.h"
 
+#include "core/common/TumbralTranslate.h"
+#include "core/common/uPrompts.h"
+#include "core/common/uTumbralException.h"
+#include "core/io/uFileFormats.h"
+#include "core/shell/uGlobal.h"
+#include "core/shell/uRecentProjects.h"
+#include "core/storage/uTumbralFile.h"
+#include "ui/common/uFileDialogs.h"
+
+#include <filesystem>
+
 TIoCommands IoCommands()
 {
     // The CSV, spreadsheet, web-order and backup windows are not built yet; the interchangeable
     // core and lock roll imports have no function at all and stay hidden for good.
-    return {};
+    TIoCommands commands;
+    commands.ExportXML = FormatExportCommand("actExportXML");
+    commands.ExportHTML = FormatExportCommand("actExportHTML");
+    return commands;
+}
+
+TFileDialogRequest ExportDialogRequest(const TFileFormat& format, const std::string& suggestedName)
+{
+    TFileDialogRequest request;
+    request.Name = format.DialogName();
+    request.Save = true;
+    for (const RFileFilter& filter : format.Filters()) {
+        if (!request.Filter.empty())
+            request.Filter += ";;";
+        request.Filter += filter.Name + " (" + filter.Patterns + ")";
+    }
+    request.DefaultSuffix = format.DefaultExtension();
+    request.Directory = OpenDialogFolder(Global());
+    request.SuggestedName = suggestedName;
+    return request;
+}
+
+TCommandBody FormatExportCommand(const std::string& actionName)
+{
+    const TFileFormat* format = FindFormatByAction(actionName);
+    if (!format || !format->CanWrite())
+        return {};
+    return [format](TCommandHost& host) {
+        TTumbralFile& file = Global().ProjectFile();
+        if (!file.IsOpen())
+            return;
+        const std::string chosen = GlobalFileDialogs().Choose(
+            host.CommandParent(),
+            ExportDialogRequest(*format, ExportFileSuggestion(file, format->DefaultExtension())));
+        if (chosen.empty())
+            return;
+        RFormatOptions options;
+        if (!format->AskOptions(GlobalPrompts(), options))
+            return;
+        ExportToFile(*format, file, chosen, options);
+        host.ShowStatus(TumbralFormat(Translate("Status_Exported"),
+                                      {std::filesystem::path(chosen).filename().string()}));
+    };
 }

@@ -2,6 +2,6 @@
 
 TReportCommands ReportCommands()
 {
-    // The print window and the HTML and XML writers are not built yet.
+    // The print window is not built yet.
     return {};
 }

@@ -209,11 +209,11 @@ void TfrmTumbralMain::CreateActions()
     actImportIC = AddCommand("actImportIC", io.ImportIC);
     actImportLockroll = AddCommand("actImportLockroll", io.ImportLockroll);
     actExportCSV = AddCommand("actExportCSV", io.ExportCSV);
+    actExportXML = AddCommand("actExportXML", io.ExportXML);
+    actExportHTML = AddCommand("actExportHTML", io.ExportHTML);
     actExportSpreadsheet = AddCommand("actExportSpreadsheet", io.ExportSpreadsheet);
     TReportCommands reports = ReportCommands();
     actPrint = AddCommand("actPrint", reports.Print);
-    actExportHTML = AddCommand("actExportHTML", reports.ExportHTML);
-    actExportXML = AddCommand("actExportXML", reports.ExportXML);
     TDesignerCommands designer = DesignerCommands();
     actRecreateAs = AddCommand("actRecreateAs", designer.RecreateAs);
     actCreateMultiAxisSystem =
