@@ -47,6 +47,16 @@ window.addEventListener("load", function () {
   // Blanks reach the page as non-breaking spaces.
   function plain(text) { return text.replace(/\u00a0/g, " "); }
   function firstCell(id) { return plain(byId(id).getElementsByTagName("td")[0].textContent); }
+  // Every column header, standing on end, lies within the height of its block.
+  function headersFit() {
+    var block = byId("frmMatrix-XList").getBoundingClientRect();
+    var cells = byId("frmMatrix-XList").getElementsByTagName("td");
+    for (var i = 0; i < cells.length; i++) {
+      var r = cells[i].getBoundingClientRect();
+      if (r.top < block.top - 1 || r.bottom > block.bottom + 1 || r.height < 10) return false;
+    }
+    return cells.length > 0;
+  }
   try {
     check("interactive view on load", shown("MenuItems") && shown("frmMatrix-ShowDescription")
           && headingsShown(false) && alone(0));
@@ -75,10 +85,11 @@ window.addEventListener("load", function () {
 
     var numbersHeight = columns.offsetHeight;
     check("numbers at first", firstCell("frmMatrix-YList") === "T"
-          && firstCell("frmMatrix-XList") === "L0-0");
+          && firstCell("frmMatrix-XList") === "L0-0" && headersFit());
     byId("cbxShowDescriptions").click();
     check("the box shows descriptions", firstCell("frmMatrix-YList") === window.hostile
-          && firstCell("frmMatrix-XList") === "[L0-0]" && columns.offsetHeight > numbersHeight);
+          && firstCell("frmMatrix-XList") === "[L0-0]" && columns.offsetHeight > numbersHeight
+          && headersFit());
     byId("cbxShowDescriptions").click();
     check("and numbers again", firstCell("frmMatrix-YList") === "T"
           && firstCell("frmMatrix-XList") === "L0-0" && columns.offsetHeight === numbersHeight);
