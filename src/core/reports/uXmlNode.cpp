@@ -2,6 +2,7 @@
 
 #include "core/common/uFileNames.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string_view>
 
@@ -212,7 +213,10 @@ TXmlNode& TXmlNode::AddChild(std::unique_ptr<TXmlNode>&& node)
         if (p == node.get())
             throw std::runtime_error("[TXmlNode.AddChild] A node cannot hold itself");
     }
-    m_children.reserve(m_children.size() + 1);
+    // Room first, so that the push cannot fail once the parent is set; growing by doubling keeps
+    // a parent of 200,000 children linear.
+    if (m_children.size() == m_children.capacity())
+        m_children.reserve(std::max<size_t>(8, 2 * m_children.size()));
     node->m_parent = this;
     m_children.push_back(std::move(node));
     return *m_children.back();
