@@ -131,7 +131,7 @@ public:
                                    const TCuts& extraCuts = {},
                                    const RKey* excludeKey = nullptr) const;
     virtual std::string ShearLinesToPinning(const TShearLines& shearLines) const;
-    virtual std::string PinText(int value, TPinningRowType rowType) const;
+    std::string PinText(int value, TPinningRowType rowType) const override;
     virtual std::vector<std::string> SplitPinning(const std::string& pinning) const;
 
     // Stores cuts as the master key without checking them (used by imports).
