@@ -1,12 +1,26 @@
 #pragma once
 
+#include "core/engine/uProjectOpenings.h"
 #include "core/engine/uSystemType.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using TCuts = std::vector<uint8_t>;
+
+struct TCutsHash
+{
+    size_t operator()(const TCuts& cuts) const noexcept
+    {
+        uint64_t h = 1469598103934665603ull;
+        for (uint8_t b : cuts)
+            h = (h ^ b) * 1099511628211ull;
+        return static_cast<size_t>(h);
+    }
+};
 
 // One coding node per key of the generator.
 struct RCuts
@@ -97,8 +111,8 @@ public:
     void SaveSettings() override;
     void AddKeyToTotals(const RKey* key, int32_t quantity, THardwareCounter& counter) override;
     void AddLockToTotals(const RLock* lock, int32_t quantity, THardwareCounter& counter) override;
-    // The same result as checking every key against every lock, with each lock's shear lines
-    // computed once for the whole check.
+    // The same result as checking every key against every lock; through the opening index when
+    // it applies, else with each lock's shear lines computed once for the whole check.
     int FindKeysWithPhantoms() override;
     std::unique_ptr<TOpeningsCache> CreateOpeningsCache() override;
     std::vector<TSettingInfo> Settings() const override;
@@ -106,6 +120,7 @@ public:
     std::string GetSetting(const std::string& name) const override;
     bool MasterKeyValid() const override;
     bool RandomizeMasterKey() override;
+    std::vector<PLock> GetPhantomLocks(const RKey* key) override;
 
     // --- operations added by the in-line type ---
     virtual void SetCylinderOrder(const std::string& text);
@@ -144,6 +159,29 @@ public:
     // The phantom check of a candidate during generation (reverse, then forward).
     bool PassesPhantomCheck(const RCuts& node, const TCuts& candidate);
 
+    // Whether the opening index (uOpeningIndex.h) decides openings for this type: it needs a key
+    // to open a lock exactly when, in every chamber, the key's cut is one of the shear lines that
+    // ComputeShearLines gives the lock. A type whose Opens decides otherwise returns false and is
+    // checked pair by pair, key against lock, as the reference method does.
+    virtual bool OpeningIndexApplies() const { return !PairwiseCheck; }
+
+    // The opening index of the project as it is now, filled by ComputeShearLines and
+    // StringToCuts.
+    std::unique_ptr<TProjectOpenings> NewOpenings() const;
+
+    // The highest odometer position from which on the node's cuts, as they stand, can no longer
+    // pass CheckTopMasterCuts and the one-chamber rules of ValidateCuts (first-cut limit, range,
+    // step), whatever the lower positions hold; -1 when there is none. The generator then carries
+    // straight into that position instead of making every combination below it. A type that
+    // changes NextCombination, CheckTopMasterCuts or those rules overrides this (-1 is always
+    // safe).
+    virtual int32_t DeadPosition(const TCuts& base, const RCuts& node);
+
+    // The reference method: every check pair by pair (tests and measurements).
+    bool PairwiseCheck = false;
+    // Combinations that cannot pass are stepped over without being made (see DeadPosition).
+    bool SkipInvalidCombinations = true;
+
     // Candidates tried by the last generation (for measurements).
     int64_t CandidatesTried = 0;
 
@@ -177,6 +215,19 @@ protected:
     std::vector<TShearLines> m_lockShearLines; // by position in LocksById
     std::vector<int> m_keyLockPositions;       // per key-lock link (by key), the lock's position
 
+    // The keys holding cuts during a generation: per node (key id order) and by their cuts.
+    std::vector<uint8_t> m_coded;
+    std::unordered_map<TCuts, int, TCutsHash> m_cutsInUse;
+    // The generation's opening index (slots in key and lock id order) when it applies.
+    std::unique_ptr<TProjectOpenings> m_openings;
+    bool m_useIndex = false;
+    bool m_skipping = false;
+    // Per chamber: some cut other than the master key's, in step with it, passes the one-chamber
+    // rules.
+    std::vector<uint8_t> m_otherCutAllowed;
+    uint32_t m_cancelTicks = 0;
+    TShearLines m_scratchLines;
+
     // The hierarchy as the generator derives it from the key-lock links (nodes in key id order).
     void BuildNodes();
     void BuildHierarchy();
@@ -191,6 +242,13 @@ private:
     void StoreResults();
     void RebuildLockShearLines();
     void AddCutsToLockShearLines(const RCuts& node);
+    bool PassesPhantomCheckPairwise(const RCuts& node, const TCuts& candidate);
+    bool PassesPhantomCheckIndexed(const RCuts& node, const TCuts& candidate);
+    void MarkCoded(RCuts& node);
+    void UnmarkCoded(RCuts& node);
+    int32_t CarryInto(const TCuts& base, int32_t position, RCuts& node);
+    bool CutAllowedInChamber(int chamber, int cut) const;
+    int FindKeysWithPhantomsPairwise();
 };
 
 void RegisterGenericInline();

@@ -82,6 +82,9 @@ void TSystemType_GenericInline::Generate()
         m_byCuts.clear();
         m_lockShearLines.clear();
         m_keyLockPositions.clear();
+        m_coded.clear();
+        m_cutsInUse.clear();
+        m_openings.reset();
         GlobalProgress().SetAbortHandler(nullptr);
     };
 
@@ -89,6 +92,17 @@ void TSystemType_GenericInline::Generate()
         if (!ValidateCuts(TopMasterCuts, true))
             throw TTumbralException("Error_InvalidMasterKey", {MasterKey});
         SetCylinderOrder(CylinderOrderText());
+        m_useIndex = OpeningIndexApplies();
+        m_skipping = SkipInvalidCombinations;
+        m_cancelTicks = 0;
+        m_otherCutAllowed.assign(TopMasterCuts.size(), 0);
+        for (size_t c = 0; c < TopMasterCuts.size(); ++c) {
+            int t = TopMasterCuts[c];
+            int step = std::max(1, MinCutDiff);
+            for (int v = t % step; v <= DeepestCut; v += step)
+                if (v != t && CutAllowedInChamber(static_cast<int>(c), v))
+                    m_otherCutAllowed[c] = 1;
+        }
         bool done = false;
         for (TStrategy s :
              {TStrategy::st_Default, TStrategy::st_LimitParents, TStrategy::st_RestartCoding}) {
@@ -115,10 +129,13 @@ void TSystemType_GenericInline::Generate()
 
 void TSystemType_GenericInline::CheckCancel()
 {
-    double now = SteadySeconds();
-    if (now - m_lastEvents >= 1.0) {
-        m_lastEvents = now;
-        GlobalProgress().ProcessEvents();
+    // The clock is read once per 1,024 candidates: reading it costs more than a candidate.
+    if ((++m_cancelTicks & 1023) == 0) {
+        double now = SteadySeconds();
+        if (now - m_lastEvents >= 1.0) {
+            m_lastEvents = now;
+            GlobalProgress().ProcessEvents();
+        }
     }
     if (m_cancel)
         throw TAbortException();
@@ -175,36 +192,61 @@ void TSystemType_GenericInline::BuildNodes()
 void TSystemType_GenericInline::BuildHierarchy()
 {
     const auto& links = m_file.KeyLocksByKey();
+    const auto& byLock = m_file.KeyLocksByLock();
+    auto lockOf = [&](int i) { return links[static_cast<size_t>(i)]->lock_id; };
     auto isSubset = [&](const RCuts& a, const RCuts& b) {
         int j = b.first;
         for (int i = a.first; i <= a.last; ++i) {
-            int64_t lock = links[i]->lock_id;
-            while (j <= b.last && links[j]->lock_id < lock)
-                ++j;
-            if (j > b.last || links[j]->lock_id != lock)
+            int64_t lock = lockOf(i);
+            // Both ranges are sorted by lock id; a master's range may be far longer.
+            int low = j, high = b.last + 1;
+            while (low < high) {
+                int mid = low + (high - low) / 2;
+                if (lockOf(mid) < lock)
+                    low = mid + 1;
+                else
+                    high = mid;
+            }
+            j = low;
+            if (j > b.last || lockOf(j) != lock)
                 return false;
         }
         return true;
     };
     auto releaseRule = [](int64_t a, int64_t b) { return a == b || a <= 0 || (b != 0 && b < a); };
+    auto nodeOf = [&](int64_t keyId) -> RCuts* {
+        auto it =
+            std::lower_bound(m_nodes.begin(), m_nodes.end(), keyId, [](const RCuts& n, int64_t id) {
+                return n.key->key_id < id;
+            });
+        return it != m_nodes.end() && it->key->key_id == keyId ? &*it : nullptr;
+    };
 
-    size_t count = m_byLockCount.size();
-    for (size_t i = 0; i < count; ++i) {
-        RCuts* a = m_byLockCount[i];
+    // A key's master is the first key after it in lock-count order that has more locks, all of
+    // its locks, and a version the release rule allows (one with the same lock set is a sibling).
+    // Such a key is on the key's first lock, so only the keys on that lock are looked at.
+    std::vector<size_t> rank(m_nodes.size());
+    for (size_t i = 0; i < m_byLockCount.size(); ++i)
+        rank[static_cast<size_t>(m_byLockCount[i] - m_nodes.data())] = i;
+    for (RCuts* a : m_byLockCount) {
         if (a->lockCount <= 0)
             continue;
-        for (size_t j = i + 1; j < count; ++j) {
-            RCuts* b = m_byLockCount[j];
-            if (b->lockCount < a->lockCount)
+        int64_t firstLock = lockOf(a->first);
+        RCuts* best = nullptr;
+        int from = m_file.FirstKeyLockOfLock(firstLock);
+        for (size_t i = from < 0 ? byLock.size() : static_cast<size_t>(from);
+             i < byLock.size() && byLock[i]->lock_id == firstLock;
+             ++i) {
+            RCuts* b = nodeOf(byLock[i]->key_id);
+            if (!b || b->lockCount <= a->lockCount)
                 continue;
-            if (!releaseRule(a->key->key_version, b->key->key_version) || !isSubset(*a, *b))
+            size_t r = rank[static_cast<size_t>(b - m_nodes.data())];
+            if (best && r >= rank[static_cast<size_t>(best - m_nodes.data())])
                 continue;
-            if (b->lockCount > a->lockCount) {
-                a->parent = b;
-                break;
-            }
-            // The same lock set: a sibling, never a master.
+            if (releaseRule(a->key->key_version, b->key->key_version) && isSubset(*a, *b))
+                best = b;
         }
+        a->parent = best;
     }
 
     if (Strategy != TStrategy::st_Default) {
@@ -247,13 +289,50 @@ void TSystemType_GenericInline::AddCutsToLockShearLines(const RCuts& node)
 
 void TSystemType_GenericInline::SortByCuts()
 {
+    m_coded.assign(m_nodes.size(), 0);
+    m_cutsInUse.clear();
     m_byCuts.clear();
-    for (auto& n : m_nodes)
-        if (!n.cuts.empty())
+    for (auto& n : m_nodes) {
+        if (n.cuts.empty())
+            continue;
+        m_coded[static_cast<size_t>(&n - m_nodes.data())] = 1;
+        ++m_cutsInUse[n.cuts];
+        if (!m_useIndex)
             m_byCuts.push_back(&n);
+    }
     std::sort(m_byCuts.begin(), m_byCuts.end(), [](const RCuts* a, const RCuts* b) {
         return a->cuts < b->cuts;
     });
+}
+
+void TSystemType_GenericInline::MarkCoded(RCuts& node)
+{
+    m_coded[static_cast<size_t>(&node - m_nodes.data())] = 1;
+    ++m_cutsInUse[node.cuts];
+    if (m_useIndex)
+        return;
+    auto it = std::lower_bound(m_byCuts.begin(),
+                               m_byCuts.end(),
+                               node.cuts,
+                               [](const RCuts* a, const TCuts& c) { return a->cuts < c; });
+    m_byCuts.insert(it, &node);
+    AddCutsToLockShearLines(node);
+}
+
+void TSystemType_GenericInline::UnmarkCoded(RCuts& node)
+{
+    uint8_t& coded = m_coded[static_cast<size_t>(&node - m_nodes.data())];
+    if (!coded)
+        return;
+    coded = 0;
+    auto it = m_cutsInUse.find(node.cuts);
+    if (it != m_cutsInUse.end() && --it->second == 0)
+        m_cutsInUse.erase(it);
+    if (m_useIndex)
+        return;
+    auto pos = std::find(m_byCuts.begin(), m_byCuts.end(), &node);
+    if (pos != m_byCuts.end())
+        m_byCuts.erase(pos);
 }
 
 bool TSystemType_GenericInline::RunGeneration()
@@ -311,7 +390,12 @@ bool TSystemType_GenericInline::RunGeneration()
         top->key->key_cuts = CutsToString(TopMasterCuts);
     }
 
-    RebuildLockShearLines();
+    if (m_useIndex) {
+        m_openings = NewOpenings();
+        m_openings->Rebuild();
+    } else {
+        RebuildLockShearLines();
+    }
     SortByCuts();
     m_nodeCount = static_cast<int32_t>(m_nodes.size());
     m_nodesDone = 0;
@@ -480,14 +564,126 @@ bool TSystemType_GenericInline::CheckTopMasterCuts(const RCuts& node)
 
 bool TSystemType_GenericInline::IsUnique(const RCuts& node)
 {
-    auto it = std::lower_bound(m_byCuts.begin(),
-                               m_byCuts.end(),
-                               node.cuts,
-                               [](const RCuts* a, const TCuts& c) { return a->cuts < c; });
-    return !(it != m_byCuts.end() && (*it)->cuts == node.cuts);
+    return m_cutsInUse.find(node.cuts) == m_cutsInUse.end();
+}
+
+bool TSystemType_GenericInline::CutAllowedInChamber(int chamber, int cut) const
+{
+    if (chamber == 0 && cut > DeepestFirstCut)
+        return false;
+    if (cut > DeepestCut || cut < ShallowestCut)
+        return false;
+    if (!RelaxedRules && MinCutDiff > 0
+        && (static_cast<int>(TopMasterCuts[static_cast<size_t>(chamber)]) - cut) % MinCutDiff != 0)
+        return false;
+    return true;
+}
+
+int32_t TSystemType_GenericInline::DeadPosition(const TCuts& base, const RCuts& node)
+{
+    const int n = NumberPins;
+    const size_t count = static_cast<size_t>(std::max(0, n));
+    if (n <= 0 || CylinderOrder.size() < count || TopMasterCuts.size() != count
+        || ChamberFlags.size() != count || node.cuts.size() != count || base.size() != count
+        || m_otherCutAllowed.size() != count)
+        return -1;
+    int progressing = 0;
+    for (uint8_t f : ChamberFlags)
+        progressing += f == 1;
+    const int required = Rotating ? progressing / 2 : 0;
+    const bool tmkRule = !m_tmkCheckOff;
+
+    // What the positions below p can still be, whatever they hold now: their progressing
+    // chambers at the master key's cut or not (some have no other cut that passes), the others
+    // at their present cut or, after a carry, the base's.
+    int lowFree[65], lowForced[65];
+    bool lowBad[65];
+    lowFree[0] = lowForced[0] = 0;
+    lowBad[0] = false;
+    for (int p = 0; p < n; ++p) {
+        int ch = CylinderOrder[static_cast<size_t>(p)];
+        int cut = node.cuts[static_cast<size_t>(ch)];
+        int t = TopMasterCuts[static_cast<size_t>(ch)];
+        lowFree[p + 1] = lowFree[p];
+        lowForced[p + 1] = lowForced[p];
+        lowBad[p + 1] = lowBad[p];
+        if (ChamberFlags[static_cast<size_t>(ch)] == 1) {
+            bool other = m_otherCutAllowed[static_cast<size_t>(ch)]
+                         || (cut != t && CutAllowedInChamber(ch, cut));
+            (other ? lowFree : lowForced)[p + 1] += 1;
+        } else if (!CutAllowedInChamber(ch, cut)
+                   && !CutAllowedInChamber(ch, base[static_cast<size_t>(ch)])) {
+            lowBad[p + 1] = true;
+        }
+    }
+    // From the top position down, the first suffix that no lower part can rescue.
+    bool bad = false;
+    int matches = 0;
+    for (int p = n - 1; p >= 0; --p) {
+        int ch = CylinderOrder[static_cast<size_t>(p)];
+        int cut = node.cuts[static_cast<size_t>(ch)];
+        bad = bad || !CutAllowedInChamber(ch, cut);
+        if (ChamberFlags[static_cast<size_t>(ch)] == 1)
+            matches += cut == TopMasterCuts[static_cast<size_t>(ch)];
+        bool dead = bad || lowBad[p];
+        if (!dead && tmkRule) {
+            int least = matches + lowForced[p];
+            dead = least > required || least + lowFree[p] < required;
+        }
+        if (dead)
+            return p;
+    }
+    return -1;
+}
+
+int32_t TSystemType_GenericInline::CarryInto(const TCuts& base, int32_t position, RCuts& node)
+{
+    // The odometer as it stands right after the positions below have carried.
+    for (int32_t p = 0; p < position; ++p) {
+        size_t ch = CylinderOrder[static_cast<size_t>(p)];
+        node.cuts[ch] = ChamberFlags[ch] == 1 ? TopMasterCuts[ch] : base[ch];
+    }
+    return NextCombination(base, position, node);
 }
 
 bool TSystemType_GenericInline::PassesPhantomCheck(const RCuts& node, const TCuts& candidate)
+{
+    return m_useIndex ? PassesPhantomCheckIndexed(node, candidate)
+                      : PassesPhantomCheckPairwise(node, candidate);
+}
+
+bool TSystemType_GenericInline::PassesPhantomCheckIndexed(const RCuts& node, const TCuts& candidate)
+{
+    const TOpeningIndex& index = m_openings->Index();
+    const auto& own = m_openings->LocksOfKey(static_cast<size_t>(&node - m_nodes.data()));
+    // Forward: the candidate opens no lock it is not assigned to.
+    size_t next = 0;
+    if (index.AnyLockOpenedBy(candidate, [&](size_t lock) {
+            while (next < own.size() && own[next] < lock)
+                ++next;
+            return !(next < own.size() && own[next] == lock);
+        }))
+        return false;
+    // Reverse: with the candidate added to one of its locks, no other key may get in.
+    const auto& locksById = m_file.LocksById();
+    TShearLines& sl = m_scratchLines;
+    for (uint32_t lock : own) {
+        index.LockLines(lock, sl);
+        for (size_t c = 0; c < std::min(sl.size(), candidate.size()); ++c)
+            sl[c] |= Bit(candidate[c]);
+        if (!CheckMinPinSize(sl, locksById[lock]))
+            return false;
+        const auto& keys = m_openings->KeysOfLock(lock);
+        if (index.AnyKeyOpening(sl, [&](size_t key) {
+                return !std::binary_search(keys.begin(), keys.end(), static_cast<uint32_t>(key));
+            }))
+            return false;
+    }
+    return true;
+}
+
+bool TSystemType_GenericInline::PassesPhantomCheckPairwise(const RCuts& node,
+                                                           const TCuts& candidate)
 {
     const auto& locksById = m_file.LocksById();
     TShearLines sl;
@@ -534,17 +730,19 @@ int32_t TSystemType_GenericInline::CodeNextChild(RCuts& parent, RCuts& child)
         CheckCancel();
         ++CandidatesTried;
         int32_t pos = NextCombination(parent.cuts, 0, candidate);
+        while (m_skipping && pos < chambers) {
+            int32_t dead = DeadPosition(parent.cuts, candidate);
+            if (dead < 0)
+                break;
+            CheckCancel();
+            pos = CarryInto(parent.cuts, dead, candidate);
+        }
         if (pos >= chambers)
             return -1;
         if (CheckTopMasterCuts(candidate) && ValidateCuts(candidate.cuts, false)
             && IsUnique(candidate) && PassesPhantomCheck(child, candidate.cuts)) {
             child.cuts = candidate.cuts;
-            auto it = std::lower_bound(m_byCuts.begin(),
-                                       m_byCuts.end(),
-                                       child.cuts,
-                                       [](const RCuts* a, const TCuts& c) { return a->cuts < c; });
-            m_byCuts.insert(it, &child);
-            AddCutsToLockShearLines(child);
+            MarkCoded(child);
             return pos;
         }
     }
@@ -578,19 +776,19 @@ void TSystemType_GenericInline::CodeChildren(RCuts& node)
             bool touched = false;
             for (RCuts* m : group) {
                 if (m->key->key_version == 0) {
-                    if (!m->cuts.empty()) {
-                        auto it = std::find(m_byCuts.begin(), m_byCuts.end(), m);
-                        if (it != m_byCuts.end())
-                            m_byCuts.erase(it);
-                    }
-                    touched = touched || !m->key->key_cuts.empty();
+                    UnmarkCoded(*m);
+                    bool had = !m->key->key_cuts.empty();
                     m->cuts.clear();
                     m->key->key_cuts.clear();
+                    // Only the locks of the keys forgotten change their shear lines.
+                    if (had && m_useIndex)
+                        m_openings->KeyChanged(m->key);
+                    touched = touched || had;
                 } else {
                     m->cuts = StringToCuts(m->key->key_cuts);
                 }
             }
-            if (touched)
+            if (touched && !m_useIndex)
                 RebuildLockShearLines();
             bool ok = true;
             for (RCuts* c : group) {
@@ -614,6 +812,8 @@ void TSystemType_GenericInline::CodeChildren(RCuts& node)
                     }
                 }
                 c->key->key_cuts = CutsToString(c->cuts);
+                if (m_useIndex)
+                    m_openings->KeyChanged(c->key);
                 temp = m_brute ? TopMasterCuts : c->cuts;
             }
             if (ok)

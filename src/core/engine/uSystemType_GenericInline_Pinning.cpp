@@ -402,7 +402,75 @@ void TSystemType_GenericInline::AddLockToTotals(const RLock* lock,
     }
 }
 
+std::unique_ptr<TProjectOpenings> TSystemType_GenericInline::NewOpenings() const
+{
+    // Every cut index a shear-line set can hold has its row.
+    return std::make_unique<TProjectOpenings>(
+        m_file,
+        std::max(0, NumberPins),
+        32,
+        [this](TShearLines& lines, const RLock* lock) { ComputeShearLines(lines, lock); },
+        [this](const RKey* key) { return StringToCuts(key->key_cuts); });
+}
+
+std::vector<PLock> TSystemType_GenericInline::GetPhantomLocks(const RKey* key)
+{
+    if (!OpeningIndexApplies())
+        return TSystemType::GetPhantomLocks(key);
+    std::vector<PLock> result;
+    if (!key || key->key_cuts.empty())
+        return result;
+    auto openings = NewOpenings();
+    openings->Rebuild();
+    std::vector<uint8_t> found(m_file.LocksById().size(), 0);
+    size_t any = 0;
+    for (size_t slot : openings->PhantomLockSlots(key)) {
+        found[slot] = 1;
+        ++any;
+    }
+    if (any == 0)
+        return result;
+    const auto& locksById = m_file.LocksById();
+    for (PLock lock : m_file.LocksByOrder()) {
+        auto it = std::lower_bound(locksById.begin(),
+                                   locksById.end(),
+                                   lock->lock_id,
+                                   [](const RLock* l, int64_t id) { return l->lock_id < id; });
+        if (it != locksById.end() && found[static_cast<size_t>(it - locksById.begin())])
+            result.push_back(lock);
+    }
+    return result;
+}
+
 int TSystemType_GenericInline::FindKeysWithPhantoms()
+{
+    if (!OpeningIndexApplies())
+        return FindKeysWithPhantomsPairwise();
+    KeysWithPhantomIds.clear();
+    auto openings = NewOpenings();
+    openings->Rebuild();
+    const auto& keys = m_file.KeysById();
+    int n = static_cast<int>(keys.size());
+    auto last = std::chrono::steady_clock::now();
+    for (int k = 0; k < n; ++k) {
+        const RKey* key = keys[static_cast<size_t>(k)];
+        if (!key->key_cuts.empty() && !openings->PhantomLockSlots(key, 1).empty())
+            KeysWithPhantomIds.push_back(key->key_id);
+        if ((k & 255) == 255) {
+            auto now = std::chrono::steady_clock::now();
+            if (now - last >= std::chrono::milliseconds(250)) {
+                last = now;
+                DoProgress((k + 1) * 100 / n);
+            }
+        }
+    }
+    DoProgress(100);
+    std::sort(KeysWithPhantomIds.begin(), KeysWithPhantomIds.end());
+    return static_cast<int>(KeysWithPhantomIds.size());
+}
+
+// The reference: each lock's shear lines once, then every key against every lock.
+int TSystemType_GenericInline::FindKeysWithPhantomsPairwise()
 {
     KeysWithPhantomIds.clear();
     const auto& locks = m_file.LocksById();

@@ -5,6 +5,10 @@
 // on purpose with the cuts of another key, so phantoms exist before coding), adds keys, locks
 // and links, unlinks one, and codes again.
 //
+// Each system is coded three ways: with the opening index and the skipping of combinations that
+// cannot pass (the default), with the index but every combination made, and by the reference
+// method (every check pair by pair, every combination made).
+//
 // TUMBRAL_WRITE_FIXTURES=1 writes the reference files instead of comparing with them.
 #include "EngineFixture.h"
 
@@ -12,6 +16,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -68,6 +73,15 @@ private:
     std::mt19937 m_g;
 };
 
+enum class TMethod
+{
+    Indexed,
+    IndexedEveryCombination,
+    Pairwise,
+};
+
+using TParam = std::tuple<TScenario, TMethod>;
+
 std::string FixturePath(const std::string& name)
 {
     return std::string(TUMBRAL_FIXTURES) + "/engine/generator/" + name + ".txt";
@@ -75,7 +89,7 @@ std::string FixturePath(const std::string& name)
 
 class GeneratorReferenceTest
     : public EngineTest
-    , public ::testing::WithParamInterface<TScenario>
+    , public ::testing::WithParamInterface<TParam>
 {
 protected:
     void Configure(const TScenario& s, TRng& rng)
@@ -189,13 +203,13 @@ protected:
             // A second key on the locks of one master: the same lock set, a sibling.
             PKey twin = Key("M0b");
             const auto& links = file().KeyLocksByKey();
-            std::vector<uint64_t> ids;
+            std::vector<int64_t> ids;
             for (int i = file().FirstKeyLockOfKey(masters[0]->key_id);
                  i >= 0 && i < static_cast<int>(links.size())
                  && links[i]->key_id == masters[0]->key_id;
                  ++i)
                 ids.push_back(links[i]->lock_id);
-            for (uint64_t id : ids)
+            for (int64_t id : ids)
                 file().AddKeyLock(twin->key_id, id);
             Key("Loose"); // no locks: coded directly under the top
         }
@@ -352,9 +366,13 @@ void ExpectSameText(const std::string& expected, const std::string& actual)
 
 TEST_P(GeneratorReferenceTest, SameAsTheReferenceRun)
 {
-    const TScenario& s = GetParam();
+    const auto& [s, method] = GetParam();
+    type().PairwiseCheck = method == TMethod::Pairwise;
+    type().SkipInvalidCombinations = method == TMethod::Indexed;
     std::string text = Run(s);
-    if (std::getenv("TUMBRAL_WRITE_FIXTURES")) {
+    type().PairwiseCheck = false;
+    type().SkipInvalidCombinations = true;
+    if (std::getenv("TUMBRAL_WRITE_FIXTURES") && method == TMethod::Pairwise) {
         std::ofstream(FixturePath(s.name), std::ios::binary) << text;
         GTEST_SKIP() << "wrote " << FixturePath(s.name);
     }
@@ -365,7 +383,17 @@ TEST_P(GeneratorReferenceTest, SameAsTheReferenceRun)
     ExpectSameText(expected.str(), text);
 }
 
+std::string MethodName(const ::testing::TestParamInfo<TParam>& info)
+{
+    static const char* const names[] = {"Indexed", "IndexedEveryCombination", "Pairwise"};
+    return std::string(std::get<0>(info.param).name) + "_"
+           + names[static_cast<int>(std::get<1>(info.param))];
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeded,
                          GeneratorReferenceTest,
-                         ::testing::ValuesIn(kScenarios),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::ValuesIn(kScenarios),
+                                            ::testing::Values(TMethod::Indexed,
+                                                              TMethod::IndexedEveryCombination,
+                                                              TMethod::Pairwise)),
+                         MethodName);

@@ -2,6 +2,7 @@
 #include "core/common/uProgress.h"
 #include "core/common/uTumbralException.h"
 
+#include <iostream>
 #include <map>
 #include <set>
 
@@ -313,4 +314,31 @@ TEST_F(GeneratorTest, KeptMasterCutsThatNoLongerFitStopTheCodingCleanly)
     EXPECT_TRUE(c1->key_cuts.empty());
     EXPECT_TRUE(top->key_cuts.empty());
     EXPECT_FALSE(type().Busy);
+}
+
+TEST_F(GeneratorTest, SteppingOverCombinationsThatCannotPassKeepsTheCuts)
+{
+    // Ten chambers and many change keys per master: most combinations break the master key
+    // rule or a one-chamber rule, and with the skipping they are never made.
+    auto& t = type();
+    t.ApplyPreset(-9999); // "Generic Inline"
+    t.SetNumberPins(10);
+    t.SettingsChanged();
+    ASSERT_TRUE(t.SetMasterKey("2464246424"));
+    t.SetCylinderOrder("JIHGFEDCBA");
+    BuildSimpleSystem(6, 60);
+    auto code = [&](bool skip) {
+        t.SkipInvalidCombinations = skip;
+        t.Generate();
+        std::vector<std::string> cuts;
+        for (PKey k : file().KeysById())
+            cuts.push_back(k->key_cuts);
+        return std::make_pair(cuts, t.CandidatesTried);
+    };
+    auto [skipped, made] = code(true);
+    auto [all, tried] = code(false);
+    t.SkipInvalidCombinations = true;
+    EXPECT_EQ(skipped, all);
+    EXPECT_LT(made, tried);
+    std::cout << "candidates made " << made << " of " << tried << "\n";
 }
