@@ -1,5 +1,7 @@
 // Coding and phantom-check figures of simple-wizard-shaped systems (one top key, M masters,
-// K change keys per master, each change key with its own lock).
+// K change keys per master, each change key with its own lock) and of a denser shape (several
+// change keys per lock). Other programs may share the machine, so the figures to read are the
+// CPU times (the "CPU" column and the *_cpu_s counters).
 #include "core/common/uClock.h"
 #include "core/engine/uRegistration.h"
 #include "core/engine/uSystemType_GenericInline.h"
@@ -7,10 +9,13 @@
 #include "core/storage/uTumbralFile.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -27,7 +32,26 @@ void Setup()
     TGlobal::Create();
 }
 
-TSystemType_GenericInline& NewSystem(int masters, int changeKeys, int pins)
+double CpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Resident memory of the process now, in bytes.
+double ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+TSystemType_GenericInline& NewSystem(int masters, int changeKeys, int pins, int keysPerLock = 1)
 {
     Setup();
     GlobalClock().Seed(7);
@@ -50,13 +74,18 @@ TSystemType_GenericInline& NewSystem(int masters, int changeKeys, int pins)
         ms.push_back(f.InsertKey(k));
     }
     RLock l;
+    // changeKeys locks per master; each lock with keysPerLock change keys of its own.
     for (int m = 0; m < masters; ++m) {
         for (int c = 0; c < changeKeys; ++c) {
-            k.key_number = "C" + std::to_string(m) + "-" + std::to_string(c);
             l.lock_number = "L" + std::to_string(m) + "-" + std::to_string(c);
-            PKey key = f.InsertKey(k);
             PLock lock = f.InsertLock(l);
-            f.AddKeyLock(key->key_id, lock->lock_id);
+            for (int d = 0; d < keysPerLock; ++d) {
+                k.key_number = "C" + std::to_string(m) + "-" + std::to_string(c);
+                if (keysPerLock > 1)
+                    k.key_number += "." + std::to_string(d);
+                PKey key = f.InsertKey(k);
+                f.AddKeyLock(key->key_id, lock->lock_id);
+            }
             f.AddKeyLock(ms[m]->key_id, lock->lock_id);
             f.AddKeyLock(top->key_id, lock->lock_id);
         }
@@ -102,6 +131,43 @@ void BM_PhantomCheckLiteral(benchmark::State& state)
     state.counters["phantoms"] = found;
 }
 
+// Code, then check the whole system for phantoms: the figures of a large system. Arguments:
+// masters, locks per master, chambers, change keys per lock.
+void BM_CodeAndCheck(benchmark::State& state)
+{
+    double before = ResidentBytes();
+    auto& t = NewSystem(static_cast<int>(state.range(0)),
+                        static_cast<int>(state.range(1)),
+                        static_cast<int>(state.range(2)),
+                        static_cast<int>(state.range(3)));
+    double built = ResidentBytes();
+    double code = 0, check = 0;
+    int found = 0;
+    for (auto _ : state) {
+        double t0 = CpuSeconds();
+        t.Generate();
+        double t1 = CpuSeconds();
+        found = t.FindKeysWithPhantoms();
+        double t2 = CpuSeconds();
+        code = t1 - t0;
+        check = t2 - t1;
+    }
+    TTumbralFile& f = Global().ProjectFile();
+    state.counters["keys"] = f.KeyCount();
+    state.counters["locks"] = f.LockCount();
+    state.counters["candidates"] = static_cast<double>(t.CandidatesTried);
+    state.counters["phantoms"] = found;
+    state.counters["code_cpu_s"] = code;
+    state.counters["check_cpu_s"] = check;
+    // The project in memory (records, indexes, in-memory database) per key, and the process.
+    state.counters["project_bytes_per_key"] = (built - before) / f.KeyCount();
+    state.counters["process_bytes_per_key"] = ResidentBytes() / f.KeyCount();
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_bytes_per_key"] =
+        static_cast<double>(usage.ru_maxrss) * 1024.0 / f.KeyCount();
+}
+
 } // namespace
 
 BENCHMARK(BM_Generate)
@@ -115,6 +181,14 @@ BENCHMARK(BM_PhantomCheck)
     ->Args({16, 64, 6})
     ->Args({32, 256, 8})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhantomCheck)->Args({100, 500, 10})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CodeAndCheck)
+    ->Args({50, 200, 10, 1})
+    ->Args({100, 400, 10, 1})
+    ->Args({100, 1000, 10, 1})
+    ->Args({10, 100, 10, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_PhantomCheckLiteral)
     ->Args({4, 16, 6})
     ->Args({16, 64, 6})

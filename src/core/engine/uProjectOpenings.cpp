@@ -14,31 +14,67 @@ TProjectOpenings::TProjectOpenings(
     m_index.Reset(chambers, values);
 }
 
-void TProjectOpenings::Rebuild()
+void TProjectOpenings::TSlots::Assign(std::vector<int64_t> slotIds)
+{
+    ids = std::move(slotIds);
+    sorted = std::is_sorted(ids.begin(), ids.end());
+    byId.clear();
+    if (!sorted)
+        for (size_t i = 0; i < ids.size(); ++i)
+            byId[ids[i]] = static_cast<uint32_t>(i);
+}
+
+int TProjectOpenings::TSlots::Find(int64_t id) const
+{
+    if (sorted) {
+        auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        return it != ids.end() && *it == id ? static_cast<int>(it - ids.begin()) : -1;
+    }
+    auto it = byId.find(id);
+    return it == byId.end() ? -1 : static_cast<int>(it->second);
+}
+
+size_t TProjectOpenings::TSlots::Add(int64_t id)
+{
+    size_t slot = ids.size();
+    if (sorted && !ids.empty() && id < ids.back()) {
+        // Out of order: from now on looked up through the map.
+        sorted = false;
+        for (size_t i = 0; i < ids.size(); ++i)
+            byId[ids[i]] = static_cast<uint32_t>(i);
+    }
+    ids.push_back(id);
+    if (!sorted)
+        byId[id] = static_cast<uint32_t>(slot);
+    return slot;
+}
+
+void TProjectOpenings::Rebuild(bool keySide)
 {
     const auto& keys = m_file.KeysById();
     const auto& locks = m_file.LocksById();
-    m_index.Reset(m_index.Chambers(), m_index.Values(), locks.size(), keys.size());
+    m_index.Reset(m_index.Chambers(), m_index.Values(), locks.size(), keySide ? keys.size() : 0);
     m_keys.assign(keys.begin(), keys.end());
     m_locks.assign(locks.begin(), locks.end());
-    m_keyIds.resize(keys.size());
-    m_lockIds.resize(locks.size());
-    m_keySlotOfId.clear();
-    m_lockSlotOfId.clear();
+    std::vector<int64_t> ids(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        ids[i] = keys[i]->key_id;
+    m_keySlots.Assign(std::move(ids));
+    ids.resize(locks.size());
+    for (size_t i = 0; i < locks.size(); ++i)
+        ids[i] = locks[i]->lock_id;
+    m_lockSlots.Assign(std::move(ids));
     m_pendingKeys.clear();
     m_pendingLocks.clear();
-    m_keySlotOfId.reserve(keys.size());
-    m_lockSlotOfId.reserve(locks.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        m_keyIds[i] = keys[i]->key_id;
-        m_keySlotOfId[keys[i]->key_id] = static_cast<uint32_t>(i);
-    }
+    m_keyLocks.assign(keySide ? keys.size() : 0, {});
+    m_lockKeys.assign(keySide ? locks.size() : 0, {});
+    TShearLines lines;
     for (size_t i = 0; i < locks.size(); ++i) {
-        m_lockIds[i] = locks[i]->lock_id;
-        m_lockSlotOfId[locks[i]->lock_id] = static_cast<uint32_t>(i);
+        m_lockLines(lines, locks[i]);
+        m_index.SetLock(i, lines);
     }
-    m_keyLocks.assign(keys.size(), {});
-    m_lockKeys.assign(locks.size(), {});
+    if (!keySide)
+        return;
     // Links sorted by key then lock id give each key's lock slots rising; the lock side is
     // filled in key order, so rising as well.
     for (PKeyLock link : m_file.KeyLocksByKey()) {
@@ -53,23 +89,16 @@ void TProjectOpenings::Rebuild()
         std::sort(v.begin(), v.end());
     for (size_t i = 0; i < keys.size(); ++i)
         m_index.SetKey(i, m_keyCuts(keys[i]));
-    TShearLines lines;
-    for (size_t i = 0; i < locks.size(); ++i) {
-        m_lockLines(lines, locks[i]);
-        m_index.SetLock(i, lines);
-    }
 }
 
 int TProjectOpenings::KeySlot(int64_t keyId) const
 {
-    auto it = m_keySlotOfId.find(keyId);
-    return it == m_keySlotOfId.end() ? -1 : static_cast<int>(it->second);
+    return m_keySlots.Find(keyId);
 }
 
 int TProjectOpenings::LockSlot(int64_t lockId) const
 {
-    auto it = m_lockSlotOfId.find(lockId);
-    return it == m_lockSlotOfId.end() ? -1 : static_cast<int>(it->second);
+    return m_lockSlots.Find(lockId);
 }
 
 size_t TProjectOpenings::AddKeySlot(const RKey* key)
@@ -77,12 +106,10 @@ size_t TProjectOpenings::AddKeySlot(const RKey* key)
     int known = KeySlot(key->key_id);
     if (known >= 0)
         return static_cast<size_t>(known);
-    size_t slot = m_keys.size();
+    size_t slot = m_keySlots.Add(key->key_id);
     m_keys.push_back(key);
     m_pendingKeys.push_back(key);
-    m_keyIds.push_back(key->key_id);
-    m_keyLocks.emplace_back();
-    m_keySlotOfId[key->key_id] = static_cast<uint32_t>(slot);
+    m_keyLocks.resize(slot + 1);
     m_index.GrowKeys(slot + 1);
     return slot;
 }
@@ -92,12 +119,10 @@ size_t TProjectOpenings::AddLockSlot(const RLock* lock)
     int known = LockSlot(lock->lock_id);
     if (known >= 0)
         return static_cast<size_t>(known);
-    size_t slot = m_locks.size();
+    size_t slot = m_lockSlots.Add(lock->lock_id);
     m_locks.push_back(lock);
     m_pendingLocks.push_back(lock);
-    m_lockIds.push_back(lock->lock_id);
-    m_lockKeys.emplace_back();
-    m_lockSlotOfId[lock->lock_id] = static_cast<uint32_t>(slot);
+    m_lockKeys.resize(slot + 1);
     m_index.GrowLocks(slot + 1);
     return slot;
 }
@@ -264,10 +289,11 @@ std::vector<size_t> TProjectOpenings::PhantomLockSlots(const RKey* key, size_t l
     std::vector<size_t> found;
     if (!key || limit == 0)
         return found;
-    std::vector<uint32_t> own;
+    std::vector<uint32_t> unknown;
+    const std::vector<uint32_t>* own = &unknown;
     int slot = KeySlot(key->key_id);
-    if (slot >= 0) {
-        own = m_keyLocks[static_cast<size_t>(slot)];
+    if (slot >= 0 && static_cast<size_t>(slot) < m_keyLocks.size()) {
+        own = &m_keyLocks[static_cast<size_t>(slot)];
     } else {
         const auto& links = m_file.KeyLocksByKey();
         int first = m_file.FirstKeyLockOfKey(key->key_id);
@@ -276,15 +302,15 @@ std::vector<size_t> TProjectOpenings::PhantomLockSlots(const RKey* key, size_t l
              ++i) {
             int l = LockSlot(links[i]->lock_id);
             if (l >= 0)
-                own.push_back(static_cast<uint32_t>(l));
+                unknown.push_back(static_cast<uint32_t>(l));
         }
-        std::sort(own.begin(), own.end());
+        std::sort(unknown.begin(), unknown.end());
     }
     size_t next = 0;
     m_index.AnyLockOpenedBy(m_keyCuts(key), [&](size_t lock) {
-        while (next < own.size() && own[next] < lock)
+        while (next < own->size() && (*own)[next] < lock)
             ++next;
-        if (next < own.size() && own[next] == lock)
+        if (next < own->size() && (*own)[next] == lock)
             return false;
         found.push_back(lock);
         return found.size() >= limit;
@@ -306,9 +332,9 @@ bool TProjectOpenings::SameAs(const TProjectOpenings& other) const
                 continue;
             std::vector<int64_t> locks;
             for (uint32_t l : p.m_keyLocks[s])
-                locks.push_back(p.m_lockIds[l]);
+                locks.push_back(p.m_lockSlots.ids[l]);
             std::sort(locks.begin(), locks.end());
-            keys[p.m_keyIds[s]] = {p.m_index.KeyCuts(s), locks};
+            keys[p.m_keySlots.ids[s]] = {p.m_index.KeyCuts(s), locks};
         }
         return keys;
     };
@@ -319,9 +345,9 @@ bool TProjectOpenings::SameAs(const TProjectOpenings& other) const
                 continue;
             std::vector<int64_t> keys;
             for (uint32_t k : p.m_lockKeys[s])
-                keys.push_back(p.m_keyIds[k]);
+                keys.push_back(p.m_keySlots.ids[k]);
             std::sort(keys.begin(), keys.end());
-            locks[p.m_lockIds[s]] = {p.m_index.LockLines(s), keys};
+            locks[p.m_lockSlots.ids[s]] = {p.m_index.LockLines(s), keys};
         }
         return locks;
     };

@@ -26,7 +26,9 @@ public:
         const TTumbralFile& file, int chambers, int values, TLockLines lockLines, TKeyCuts keyCuts);
 
     // Everything from scratch; key slot i is KeysById()[i] and lock slot j is LocksById()[j].
-    void Rebuild();
+    // Without the key side (key rows and links) only PhantomLockSlots may be asked, and updates
+    // must not be made.
+    void Rebuild(bool keySide = true);
 
     // The key's cuts or links changed: its row and the locks it is or was on.
     void KeyChanged(const RKey* key);
@@ -71,11 +73,21 @@ private:
     TKeyCuts m_keyCuts;
     TOpeningIndex m_index;
 
+    // Ids per slot; looked up by halving while they rise, through a map once they do not.
+    struct TSlots
+    {
+        std::vector<int64_t> ids;
+        bool sorted = true;
+        std::unordered_map<int64_t, uint32_t> byId;
+
+        void Assign(std::vector<int64_t> slotIds);
+        int Find(int64_t id) const;
+        size_t Add(int64_t id);
+    };
+
+    TSlots m_keySlots, m_lockSlots;
     std::vector<const RKey*> m_keys; // per slot; null once deleted
-    std::vector<int64_t> m_keyIds;
     std::vector<const RLock*> m_locks;
-    std::vector<int64_t> m_lockIds;
-    std::unordered_map<int64_t, uint32_t> m_keySlotOfId, m_lockSlotOfId;
     std::vector<std::vector<uint32_t>> m_keyLocks, m_lockKeys;
     std::vector<const RKey*> m_pendingKeys;
     std::vector<const RLock*> m_pendingLocks;

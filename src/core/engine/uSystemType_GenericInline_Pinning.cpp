@@ -421,7 +421,7 @@ std::vector<PLock> TSystemType_GenericInline::GetPhantomLocks(const RKey* key)
     if (!key || key->key_cuts.empty())
         return result;
     auto openings = NewOpenings();
-    openings->Rebuild();
+    openings->Rebuild(false);
     std::vector<uint8_t> found(m_file.LocksById().size(), 0);
     size_t any = 0;
     for (size_t slot : openings->PhantomLockSlots(key)) {
@@ -448,7 +448,7 @@ int TSystemType_GenericInline::FindKeysWithPhantoms()
         return FindKeysWithPhantomsPairwise();
     KeysWithPhantomIds.clear();
     auto openings = NewOpenings();
-    openings->Rebuild();
+    openings->Rebuild(false);
     const auto& keys = m_file.KeysById();
     int n = static_cast<int>(keys.size());
     auto last = std::chrono::steady_clock::now();
