@@ -232,6 +232,10 @@ protected:
     void BuildNodes();
     void BuildHierarchy();
     TCutGroups GroupChildren(const RCuts& node) const;
+    // The odometer's next combination; with skip, past every one DeadPosition rules out.
+    int32_t NextCandidate(const TCuts& base, RCuts& node, bool skip);
+    // What DeadPosition needs of the settings, worked out once per generation.
+    void PrepareSkipping();
 
 private:
     bool RunGeneration();

@@ -95,14 +95,7 @@ void TSystemType_GenericInline::Generate()
         m_useIndex = OpeningIndexApplies();
         m_skipping = SkipInvalidCombinations;
         m_cancelTicks = 0;
-        m_otherCutAllowed.assign(TopMasterCuts.size(), 0);
-        for (size_t c = 0; c < TopMasterCuts.size(); ++c) {
-            int t = TopMasterCuts[c];
-            int step = std::max(1, MinCutDiff);
-            for (int v = t % step; v <= DeepestCut; v += step)
-                if (v != t && CutAllowedInChamber(static_cast<int>(c), v))
-                    m_otherCutAllowed[c] = 1;
-        }
+        PrepareSkipping();
         bool done = false;
         for (TStrategy s :
              {TStrategy::st_Default, TStrategy::st_LimitParents, TStrategy::st_RestartCoding}) {
@@ -636,6 +629,32 @@ int32_t TSystemType_GenericInline::DeadPosition(const TCuts& base, const RCuts& 
     return -1;
 }
 
+void TSystemType_GenericInline::PrepareSkipping()
+{
+    m_otherCutAllowed.assign(TopMasterCuts.size(), 0);
+    int step = std::max(1, MinCutDiff);
+    for (size_t c = 0; c < TopMasterCuts.size(); ++c) {
+        int t = TopMasterCuts[c];
+        for (int v = t % step; v <= DeepestCut; v += step)
+            if (v != t && CutAllowedInChamber(static_cast<int>(c), v))
+                m_otherCutAllowed[c] = 1;
+    }
+}
+
+int32_t TSystemType_GenericInline::NextCandidate(const TCuts& base, RCuts& node, bool skip)
+{
+    const int32_t chambers = static_cast<int32_t>(ChamberFlags.size());
+    int32_t pos = NextCombination(base, 0, node);
+    while (skip && pos < chambers) {
+        int32_t dead = DeadPosition(base, node);
+        if (dead < 0)
+            break;
+        CheckCancel();
+        pos = CarryInto(base, dead, node);
+    }
+    return pos;
+}
+
 int32_t TSystemType_GenericInline::CarryInto(const TCuts& base, int32_t position, RCuts& node)
 {
     // The odometer as it stands right after the positions below have carried.
@@ -729,14 +748,7 @@ int32_t TSystemType_GenericInline::CodeNextChild(RCuts& parent, RCuts& child)
     for (;;) {
         CheckCancel();
         ++CandidatesTried;
-        int32_t pos = NextCombination(parent.cuts, 0, candidate);
-        while (m_skipping && pos < chambers) {
-            int32_t dead = DeadPosition(parent.cuts, candidate);
-            if (dead < 0)
-                break;
-            CheckCancel();
-            pos = CarryInto(parent.cuts, dead, candidate);
-        }
+        int32_t pos = NextCandidate(parent.cuts, candidate, m_skipping);
         if (pos >= chambers)
             return -1;
         if (CheckTopMasterCuts(candidate) && ValidateCuts(candidate.cuts, false)

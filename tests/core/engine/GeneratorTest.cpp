@@ -2,8 +2,10 @@
 #include "core/common/uProgress.h"
 #include "core/common/uTumbralException.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
+#include <random>
 #include <set>
 
 using GeneratorTest = EngineTest;
@@ -341,4 +343,84 @@ TEST_F(GeneratorTest, SteppingOverCombinationsThatCannotPassKeepsTheCuts)
     EXPECT_EQ(skipped, all);
     EXPECT_LT(made, tried);
     std::cout << "candidates made " << made << " of " << tried << "\n";
+}
+
+TEST_F(GeneratorTest, OnlyCombinationsThatCannotPassAreSteppedOver)
+{
+    // Random rules, master keys, chamber flags and starting cuts (some out of step, some fixed
+    // chambers away from the base): the combinations that pass the master key rule and the cut
+    // rules come in the same order with and without the skipping.
+    struct TProbe : TSystemType_GenericInline
+    {
+        using TSystemType_GenericInline::ChamberFlags;
+        using TSystemType_GenericInline::m_tmkCheckOff;
+        using TSystemType_GenericInline::NextCandidate;
+        using TSystemType_GenericInline::PrepareSkipping;
+        using TSystemType_GenericInline::Rotating;
+        using TSystemType_GenericInline::TSystemType_GenericInline;
+    };
+
+    std::mt19937 rng(3);
+    int64_t made = 0, all = 0;
+    int rounds = 0;
+    for (int round = 0; round < 150; ++round) {
+        TProbe p(file());
+        int pins = 3 + static_cast<int>(rng() % 4);
+        p.SetNumberPins(pins);
+        p.SetCutSymbols(rng() % 2 ? "0123456789" : "012345");
+        p.SetMinCutDiff(1 + static_cast<int>(rng() % 3));
+        p.SetShallowestCut(static_cast<int>(rng() % 3));
+        p.SetDeepestFirstCut(p.DeepestCut - static_cast<int>(rng() % 4));
+        p.SetMaxAdjDiff(3 + static_cast<int>(rng() % 7));
+        p.SetMaxAlikeAdjCuts(1 + static_cast<int>(rng() % 3));
+        p.RelaxedRules = rng() % 4 == 0;
+        TCuts tmk(static_cast<size_t>(pins));
+        bool valid = false;
+        for (int i = 0; i < 1000 && !valid; ++i) {
+            for (auto& c : tmk)
+                c = static_cast<uint8_t>(rng() % (p.DeepestCut + 1));
+            valid = p.SetMasterKey(p.CutsToString(tmk));
+        }
+        if (!valid)
+            continue;
+        std::string order;
+        for (int i = 0; i < pins; ++i)
+            order += static_cast<char>('A' + i);
+        std::shuffle(order.begin(), order.end(), rng);
+        p.SetCylinderOrder(order);
+        p.ChamberFlags.assign(static_cast<size_t>(pins), 0);
+        for (auto& f : p.ChamberFlags)
+            f = static_cast<uint8_t>(rng() % 3);
+        p.ChamberFlags[rng() % static_cast<size_t>(pins)] = 1;
+        p.Rotating = rng() % 2;
+        p.m_tmkCheckOff = rng() % 3 == 0;
+        p.PrepareSkipping();
+        TCuts base(static_cast<size_t>(pins));
+        RCuts start;
+        start.cuts.resize(static_cast<size_t>(pins));
+        for (int c = 0; c < pins; ++c) {
+            base[c] = rng() % 2 ? tmk[c] : static_cast<uint8_t>(rng() % (p.DeepestCut + 1));
+            bool odd = rng() % 5 == 0;
+            if (p.ChamberFlags[c] == 1)
+                start.cuts[c] = odd ? static_cast<uint8_t>(rng() % (p.DeepestCut + 1)) : tmk[c];
+            else
+                start.cuts[c] = odd ? static_cast<uint8_t>(rng() % (p.DeepestCut + 1)) : base[c];
+        }
+        auto enumerate = [&](bool skip) {
+            std::vector<TCuts> passed;
+            RCuts node = start;
+            for (int steps = 0; steps < 300000; ++steps) {
+                (skip ? made : all) += 1;
+                if (p.NextCandidate(base, node, skip) >= pins)
+                    break;
+                if (p.CheckTopMasterCuts(node) && p.ValidateCuts(node.cuts, false))
+                    passed.push_back(node.cuts);
+            }
+            return passed;
+        };
+        EXPECT_EQ(enumerate(true), enumerate(false)) << "round " << round;
+        ++rounds;
+    }
+    EXPECT_GT(rounds, 100);
+    EXPECT_LT(made * 2, all);
 }
