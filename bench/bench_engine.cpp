@@ -145,7 +145,12 @@ void BM_CodeAndCheck(benchmark::State& state)
     int found = 0;
     for (auto _ : state) {
         double t0 = CpuSeconds();
-        t.Generate();
+        try {
+            t.Generate();
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
         double t1 = CpuSeconds();
         found = t.FindKeysWithPhantoms();
         double t2 = CpuSeconds();
