@@ -130,6 +130,17 @@ public:
     virtual bool EnsureValidMasterKey() = 0;
     virtual bool KeyOpensLock(const RKey* key, const RLock* lock);
     virtual std::vector<PLock> GetPhantomLocks(const RKey* key);
+
+    // GetPhantomLocks of many keys at once (a type may share the work between them).
+    virtual std::vector<std::vector<PLock>>
+    GetPhantomLocksOfKeys(const std::vector<const RKey*>& keys)
+    {
+        std::vector<std::vector<PLock>> result;
+        for (const RKey* key : keys)
+            result.push_back(GetPhantomLocks(key));
+        return result;
+    }
+
     virtual void UpdateLockPinning(RLock* lock, bool save) = 0;
     virtual APinningRows GetPinningRows(const RLock* lock) = 0;
     virtual std::string PinningChartText(const RLock* lock);

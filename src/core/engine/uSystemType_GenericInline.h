@@ -121,6 +121,8 @@ public:
     bool MasterKeyValid() const override;
     bool RandomizeMasterKey() override;
     std::vector<PLock> GetPhantomLocks(const RKey* key) override;
+    std::vector<std::vector<PLock>>
+    GetPhantomLocksOfKeys(const std::vector<const RKey*>& keys) override;
 
     // --- operations added by the in-line type ---
     virtual void SetCylinderOrder(const std::string& text);

@@ -417,27 +417,34 @@ std::vector<PLock> TSystemType_GenericInline::GetPhantomLocks(const RKey* key)
 {
     if (!OpeningIndexApplies())
         return TSystemType::GetPhantomLocks(key);
-    std::vector<PLock> result;
-    if (!key || key->key_cuts.empty())
-        return result;
+    return GetPhantomLocksOfKeys({key}).front();
+}
+
+std::vector<std::vector<PLock>>
+TSystemType_GenericInline::GetPhantomLocksOfKeys(const std::vector<const RKey*>& keys)
+{
+    if (!OpeningIndexApplies())
+        return TSystemType::GetPhantomLocksOfKeys(keys);
+    std::vector<std::vector<PLock>> result(keys.size());
     auto openings = NewOpenings();
     openings->Rebuild(false);
-    std::vector<uint8_t> found(m_file.LocksById().size(), 0);
-    size_t any = 0;
-    for (size_t slot : openings->PhantomLockSlots(key)) {
-        found[slot] = 1;
-        ++any;
-    }
-    if (any == 0)
-        return result;
+    // Each list in the order of the lock list, as the pairwise walk gives it.
     const auto& locksById = m_file.LocksById();
-    for (PLock lock : m_file.LocksByOrder()) {
-        auto it = std::lower_bound(locksById.begin(),
-                                   locksById.end(),
-                                   lock->lock_id,
-                                   [](const RLock* l, int64_t id) { return l->lock_id < id; });
-        if (it != locksById.end() && found[static_cast<size_t>(it - locksById.begin())])
-            result.push_back(lock);
+    const auto& byOrder = m_file.LocksByOrder();
+    std::vector<size_t> rank(locksById.size(), 0);
+    for (size_t i = 0; i < byOrder.size(); ++i) {
+        int slot = openings->LockSlot(byOrder[i]->lock_id);
+        if (slot >= 0)
+            rank[static_cast<size_t>(slot)] = i;
+    }
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (!keys[k] || keys[k]->key_cuts.empty())
+            continue;
+        std::vector<size_t> slots = openings->PhantomLockSlots(keys[k]);
+        std::sort(
+            slots.begin(), slots.end(), [&](size_t a, size_t b) { return rank[a] < rank[b]; });
+        for (size_t slot : slots)
+            result[k].push_back(locksById[slot]);
     }
     return result;
 }

@@ -122,6 +122,8 @@ TEST_F(OpeningIndexProjectTest, PhantomsAsThePairwiseMethodFindsThem)
     t.PairwiseCheck = false;
     for (size_t i = 0; i < file().KeysById().size(); ++i)
         EXPECT_EQ(t.GetPhantomLocks(file().KeysById()[i]), pairwise[i]) << i;
+    std::vector<const RKey*> all(file().KeysById().begin(), file().KeysById().end());
+    EXPECT_EQ(t.GetPhantomLocksOfKeys(all), pairwise);
 }
 
 TEST_F(OpeningIndexProjectTest, IncrementalUpdatesEqualARebuild)
