@@ -11,6 +11,7 @@
 
 using TCuts = std::vector<uint8_t>;
 
+// Hash of a cut array, for the generator's set of cuts in use.
 struct TCutsHash
 {
     size_t operator()(const TCuts& cuts) const noexcept

@@ -576,7 +576,7 @@ int32_t TSystemType_GenericInline::DeadPosition(const TCuts& base, const RCuts& 
 {
     const int n = NumberPins;
     const size_t count = static_cast<size_t>(std::max(0, n));
-    if (n <= 0 || CylinderOrder.size() < count || TopMasterCuts.size() != count
+    if (n <= 0 || n > 64 || CylinderOrder.size() < count || TopMasterCuts.size() != count
         || ChamberFlags.size() != count || node.cuts.size() != count || base.size() != count
         || m_otherCutAllowed.size() != count)
         return -1;
