@@ -845,7 +845,7 @@ std::unique_ptr<TOpeningsCache> TSystemType_GenericInline::CreateOpeningsCache()
 {
     // Only this very type is known to decide openings from shear lines alone; a type derived
     // from it may decide differently in its own KeyOpensLock.
-    if (&Class() != &StaticClass())
+    if (!IsPlainInline())
         return TSystemType::CreateOpeningsCache();
     return std::make_unique<TInlineOpenings>(*this);
 }

@@ -164,9 +164,9 @@ public:
 
     // Whether the opening index (uOpeningIndex.h) decides openings for this type: it needs a key
     // to open a lock exactly when, in every chamber, the key's cut is one of the shear lines that
-    // ComputeShearLines gives the lock. A type whose Opens decides otherwise returns false and is
-    // checked pair by pair, key against lock, as the reference method does.
-    virtual bool OpeningIndexApplies() const { return !PairwiseCheck; }
+    // ComputeShearLines gives the lock. A derived type is checked pair by pair, key against lock,
+    // as the reference method does, until it overrides this to say the index fits its hardware.
+    virtual bool OpeningIndexApplies() const { return !PairwiseCheck && IsPlainInline(); }
 
     // The opening index of the project as it is now, filled by ComputeShearLines and
     // StringToCuts.
@@ -180,6 +180,11 @@ public:
     // safe).
     virtual int32_t DeadPosition(const TCuts& base, const RCuts& node);
 
+    // Whether the generator steps over what DeadPosition rules out. A derived type makes every
+    // combination, through its own NextCombination and checks, until it overrides this (and
+    // DeadPosition where its rules differ).
+    virtual bool SkippingApplies() const { return IsPlainInline(); }
+
     // The reference method: every check pair by pair (tests and measurements).
     bool PairwiseCheck = false;
     // Combinations that cannot pass are stepped over without being made (see DeadPosition).
@@ -189,6 +194,9 @@ public:
     int64_t CandidatesTried = 0;
 
 protected:
+    // This very type, not one derived from it (each registered type has its own class).
+    bool IsPlainInline() const { return &Class() == &StaticClass(); }
+
     void CheckNotFrozen() const;
     bool m_loading = false; // settings being read: frozen values may be set
     void ClampCutIndexes();

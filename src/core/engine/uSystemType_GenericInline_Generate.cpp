@@ -90,10 +90,10 @@ void TSystemType_GenericInline::Generate()
 
     try {
         if (!ValidateCuts(TopMasterCuts, true))
-            throw TTumbralException("Error_InvalidMasterKey", {MasterKey});
+            throw TTumbralException("Error_InvalidMasterKey", {DisplayOrder(MasterKey)});
         SetCylinderOrder(CylinderOrderText());
         m_useIndex = OpeningIndexApplies();
-        m_skipping = SkipInvalidCombinations;
+        m_skipping = SkipInvalidCombinations && SkippingApplies();
         m_cancelTicks = 0;
         PrepareSkipping();
         bool done = false;

@@ -138,14 +138,19 @@ TEST_F(GeneratorTest, TooSmallSystemRunsOutOfCodes)
 
 TEST_F(GeneratorTest, InvalidMasterKeyIsRefused)
 {
+    // The message names the key as the locksmith sees it, in either bitting direction.
     auto& t = type();
-    t.SetMasterKeyUnchecked("99");
     BuildSimpleSystem(1, 2);
-    try {
-        t.Generate();
-        FAIL();
-    } catch (const TTumbralException& e) {
-        EXPECT_EQ(e.Code(), "Error_InvalidMasterKey");
+    for (bool reverse : {false, true}) {
+        t.SetReverseBitting(reverse);
+        t.SetMasterKeyUnchecked("199");
+        try {
+            t.Generate();
+            FAIL() << "reverse " << reverse;
+        } catch (const TTumbralException& e) {
+            EXPECT_EQ(e.Code(), "Error_InvalidMasterKey");
+            EXPECT_EQ(e.Args(), std::vector<std::string>{reverse ? "991" : "199"});
+        }
     }
 }
 
@@ -423,4 +428,57 @@ TEST_F(GeneratorTest, OnlyCombinationsThatCannotPassAreSteppedOver)
     }
     EXPECT_GT(rounds, 100);
     EXPECT_LT(made * 2, all);
+}
+
+namespace {
+
+// A type of its own whose master key rule lets every combination pass, so progressing chambers
+// may keep the master key's cut, which the in-line rule forbids.
+struct TOwnMasterRule : TSystemType_GenericInline
+{
+    using TSystemType_GenericInline::TSystemType_GenericInline;
+
+    static const TSystemTypeClass& OwnClass()
+    {
+        static const TSystemTypeClass cls{"TOwnMasterRule", "Own_Master_Rule", nullptr, {}, {}};
+        return cls;
+    }
+
+    const TSystemTypeClass& Class() const override { return OwnClass(); }
+
+    bool CheckTopMasterCuts(const RCuts&) override { return true; }
+};
+
+// The same type claiming that the in-line skipping fits it, which it does not.
+struct TOwnMasterRuleSkipping : TOwnMasterRule
+{
+    using TOwnMasterRule::TOwnMasterRule;
+
+    bool SkippingApplies() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(GeneratorTest, ADerivedTypeKeepsItsOwnMasterKeyRule)
+{
+    // The skipping knows the in-line master key rule only: a derived type makes every
+    // combination and gets the cuts its own rule allows, with the skipping asked for or not.
+    type().SetNumberPins(6);
+    ASSERT_TRUE(type().SetMasterKey("246824"));
+    type().SaveSettings();
+    BuildSimpleSystem(3, 12);
+    auto code = [&](TSystemType_GenericInline& t, bool skip) {
+        t.SkipInvalidCombinations = skip;
+        t.Generate();
+        std::vector<std::string> cuts;
+        for (PKey k : file().KeysById())
+            cuts.push_back(k->key_cuts);
+        return cuts;
+    };
+    TOwnMasterRule own(file());
+    std::vector<std::string> every = code(own, false);
+    EXPECT_EQ(code(own, true), every);
+    EXPECT_NE(code(type(), true), every);
+    TOwnMasterRuleSkipping claiming(file());
+    EXPECT_NE(code(claiming, true), every);
 }
