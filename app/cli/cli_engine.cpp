@@ -180,10 +180,15 @@ TCliRun Check(CLI::App& c)
             TSystemType& t = CliSystemType(f);
             int n = t.FindKeysWithPhantoms();
             CliPrint(std::to_string(n));
-            for (auto id : t.KeysWithPhantomIds) {
-                PKey k = f.FindKey(id);
-                std::vector<std::string> row{k->key_number, t.KeyCutsDisplayText(k->key_cuts)};
-                for (PLock l : t.GetPhantomLocks(k))
+            std::vector<const RKey*> keys;
+            for (auto id : t.KeysWithPhantomIds)
+                keys.push_back(f.FindKey(id));
+            // All at once: the type may share the work between the keys.
+            std::vector<std::vector<PLock>> locks = t.GetPhantomLocksOfKeys(keys);
+            for (size_t i = 0; i < keys.size(); ++i) {
+                std::vector<std::string> row{keys[i]->key_number,
+                                             t.KeyCutsDisplayText(keys[i]->key_cuts)};
+                for (PLock l : locks[i])
                     row.push_back(l->lock_number);
                 CliPrintRow(row);
             }

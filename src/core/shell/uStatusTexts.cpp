@@ -52,9 +52,12 @@ std::vector<std::string> PhantomLines(TTumbralFile& file, TSystemType& type)
             keys.push_back(key);
     std::sort(keys.begin(), keys.end(), [](PKey a, PKey b) { return a->key_order < b->key_order; });
     std::vector<std::string> lines;
-    for (PKey key : keys) {
+    std::vector<std::vector<PLock>> phantomLocks =
+        type.GetPhantomLocksOfKeys(std::vector<const RKey*>(keys.begin(), keys.end()));
+    for (size_t i = 0; i < keys.size(); ++i) {
+        PKey key = keys[i];
         std::string locks;
-        for (PLock lock : type.GetPhantomLocks(key))
+        for (PLock lock : phantomLocks[i])
             locks += (locks.empty() ? "" : ", ") + lock->lock_number;
         lines.push_back(
             TumbralFormat(Translate("PhantomsFound.Line"),
