@@ -51,6 +51,18 @@ double ResidentBytes()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
+// A record number: the prefix, then the numbers joined by "-".
+std::string Number(const char* prefix, int a, int b = -1)
+{
+    std::string text(prefix);
+    text += std::to_string(a);
+    if (b >= 0) {
+        text += '-';
+        text += std::to_string(b);
+    }
+    return text;
+}
+
 TSystemType_GenericInline& NewSystem(int masters, int changeKeys, int pins, int keysPerLock = 1)
 {
     Setup();
@@ -70,19 +82,21 @@ TSystemType_GenericInline& NewSystem(int masters, int changeKeys, int pins, int 
     PKey top = f.InsertKey(k);
     std::vector<PKey> ms;
     for (int m = 0; m < masters; ++m) {
-        k.key_number = "M" + std::to_string(m);
+        k.key_number = Number("M", m);
         ms.push_back(f.InsertKey(k));
     }
     RLock l;
     // changeKeys locks per master; each lock with keysPerLock change keys of its own.
     for (int m = 0; m < masters; ++m) {
         for (int c = 0; c < changeKeys; ++c) {
-            l.lock_number = "L" + std::to_string(m) + "-" + std::to_string(c);
+            l.lock_number = Number("L", m, c);
             PLock lock = f.InsertLock(l);
             for (int d = 0; d < keysPerLock; ++d) {
-                k.key_number = "C" + std::to_string(m) + "-" + std::to_string(c);
-                if (keysPerLock > 1)
-                    k.key_number += "." + std::to_string(d);
+                k.key_number = Number("C", m, c);
+                if (keysPerLock > 1) {
+                    k.key_number += '.';
+                    k.key_number += std::to_string(d);
+                }
                 PKey key = f.InsertKey(k);
                 f.AddKeyLock(key->key_id, lock->lock_id);
             }
@@ -132,7 +146,8 @@ void BM_PhantomCheckLiteral(benchmark::State& state)
 }
 
 // Code, then check the whole system for phantoms: the figures of a large system. Arguments:
-// masters, locks per master, chambers, change keys per lock.
+// masters, locks per master, chambers, change keys per lock, and 1 for the reference method
+// (every check pair by pair, every combination made), which gives the same cuts.
 void BM_CodeAndCheck(benchmark::State& state)
 {
     double before = ResidentBytes();
@@ -141,6 +156,9 @@ void BM_CodeAndCheck(benchmark::State& state)
                         static_cast<int>(state.range(2)),
                         static_cast<int>(state.range(3)));
     double built = ResidentBytes();
+    const bool reference = state.range(4) != 0;
+    t.PairwiseCheck = reference;
+    t.SkipInvalidCombinations = !reference;
     double code = 0, check = 0;
     int found = 0;
     for (auto _ : state) {
@@ -162,6 +180,12 @@ void BM_CodeAndCheck(benchmark::State& state)
     state.counters["locks"] = f.LockCount();
     state.counters["candidates"] = static_cast<double>(t.CandidatesTried);
     state.counters["phantoms"] = found;
+    // A digest of every key's cuts: the same for both methods.
+    uint32_t digest = 2166136261u;
+    for (PKey k : f.KeysById())
+        for (char ch : k->key_cuts + "/")
+            digest = (digest ^ static_cast<uint8_t>(ch)) * 16777619u;
+    state.counters["cuts_digest"] = digest % 100000;
     state.counters["code_cpu_s"] = code;
     state.counters["check_cpu_s"] = check;
     // The project in memory (records, indexes, in-memory database) per key, and the process.
@@ -188,10 +212,11 @@ BENCHMARK(BM_PhantomCheck)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhantomCheck)->Args({100, 500, 10})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CodeAndCheck)
-    ->Args({50, 200, 10, 1})
-    ->Args({100, 400, 10, 1})
-    ->Args({100, 1000, 10, 1})
-    ->Args({10, 100, 10, 10})
+    ->Args({50, 200, 10, 1, 0})
+    ->Args({100, 400, 10, 1, 0})
+    ->Args({100, 1000, 10, 1, 0})
+    ->Args({10, 100, 10, 10, 0})
+    ->Args({50, 200, 10, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_PhantomCheckLiteral)
