@@ -168,6 +168,25 @@ public:
     bool CanDeleteHardware(int64_t id);
     void DeleteHardware(int64_t id);
     PHardware GetLockHardware(const RLock* lock) const;
+    // The insert path of the Hardware page and the command line: the part number trimmed, and
+    // the first item of an empty catalogue becomes the default.
+    PHardware InsertHardware(RHardware& hardware);
+    // The key blank as its edits write it: trimmed, and refused when the catalogue text could
+    // not carry it.
+    void SetBlankPartCode(const std::string& code);
+    void SetBlankDescription(const std::string& description);
+
+    // The texts that the catalogue text cannot carry: "=" or a line break in a part number, ":",
+    // "=" or a line break in the blank code, a line break in a description. The phrase code of
+    // the refusal, or empty when the text may be stored.
+    enum class THardwareField
+    {
+        PartNumber,
+        PartDescription,
+        BlankCode,
+        BlankDescription
+    };
+    static std::string HardwareTextProblem(THardwareField field, const std::string& text);
 
     int64_t DefaultHardwareId() const { return m_defaultHardwareId; }
 

@@ -6,6 +6,45 @@
 #include <algorithm>
 #include <charconv>
 
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    const char* blanks = " \t\r\n\v\f";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// Refuses an item the catalogue text could not carry back as it is.
+void CheckHardwareTexts(const RHardware& hardware)
+{
+    using TField = TTumbralFile::THardwareField;
+    for (auto [field, text] : {std::pair{TField::PartNumber, &hardware.part_number},
+                               std::pair{TField::PartDescription, &hardware.part_description}}) {
+        std::string problem = TTumbralFile::HardwareTextProblem(field, *text);
+        if (!problem.empty())
+            throw TTumbralException(problem, {hardware.part_number});
+    }
+}
+
+} // namespace
+
+std::string TTumbralFile::HardwareTextProblem(THardwareField field, const std::string& text)
+{
+    switch (field) {
+    case THardwareField::PartNumber:
+        return text.find_first_of("=\r\n") == std::string::npos ? "" : "ERROR_PartNumberCharacters";
+    case THardwareField::BlankCode:
+        return text.find_first_of(":=\r\n") == std::string::npos ? "" : "ERROR_BlankCodeCharacters";
+    case THardwareField::PartDescription:
+    case THardwareField::BlankDescription:
+        break;
+    }
+    return text.find_first_of("\r\n") == std::string::npos ? "" : "ERROR_HardwareLineBreak";
+}
+
 void TTumbralFile::RebuildHardwareIndexes()
 {
     m_hardwareById.clear();
@@ -79,6 +118,7 @@ PHardware TTumbralFile::AddHardware(RHardware& hardware)
 {
     if (hardware.part_number.empty())
         throw TTumbralException("ERROR_PartNumberRequired");
+    CheckHardwareTexts(hardware);
     if (FindHardwareByPartNumber(hardware.part_number))
         throw TTumbralException("ERROR_PartNumberInUse", {hardware.part_number});
     CheckOpen();
@@ -117,6 +157,7 @@ void TTumbralFile::UpdateHardware(const RHardware& hardware)
 {
     if (hardware.part_number.empty())
         throw TTumbralException("ERROR_PartNumberRequired");
+    CheckHardwareTexts(hardware);
     PHardware other = FindHardwareByPartNumber(hardware.part_number);
     if (other && other->hardware_id != hardware.hardware_id)
         throw TTumbralException("ERROR_PartNumberInUse", {hardware.part_number});
@@ -181,6 +222,33 @@ void TTumbralFile::DeleteHardware(int64_t id)
     CheckOpen();
     ExecWrite("delete from hardware where hardware_id = ?", {id});
     SetModified();
+}
+
+PHardware TTumbralFile::InsertHardware(RHardware& hardware)
+{
+    hardware.part_number = Trimmed(hardware.part_number);
+    PHardware item = AddHardware(hardware);
+    if (HardwareCount() == 1)
+        SetDefaultHardwareId(item->hardware_id);
+    return item;
+}
+
+void TTumbralFile::SetBlankPartCode(const std::string& code)
+{
+    std::string text = Trimmed(code);
+    std::string problem = HardwareTextProblem(THardwareField::BlankCode, text);
+    if (!problem.empty())
+        throw TTumbralException(problem, {text});
+    SetInfo("BlankPartCode", text);
+}
+
+void TTumbralFile::SetBlankDescription(const std::string& description)
+{
+    std::string text = Trimmed(description);
+    std::string problem = HardwareTextProblem(THardwareField::BlankDescription, text);
+    if (!problem.empty())
+        throw TTumbralException(problem, {text});
+    SetInfo("BlankDescription", text);
 }
 
 PHardware TTumbralFile::GetLockHardware(const RLock* lock) const

@@ -237,6 +237,113 @@ TEST(HardwareTest, ItemsStillNamedAnywhereCannotBeDeleted)
     EXPECT_EQ(DbInt(f, "select count(*) from hardware"), 1);
 }
 
+TEST(HardwareTest, TextsTheCatalogueTextCannotCarryAreRefused)
+{
+    using TField = TTumbralFile::THardwareField;
+
+    struct TCase
+    {
+        const char* what;
+        std::function<void(TTumbralFile&)> act;
+        const char* code;
+    };
+
+    const std::vector<TCase> cases{
+        {"\"=\" in a new part number",
+         [](TTumbralFile& f) { f.AddHardware("A=1", "x"); },
+         "ERROR_PartNumberCharacters"},
+        {"a line break in a new part number",
+         [](TTumbralFile& f) { f.AddHardware("A\n1", "x"); },
+         "ERROR_PartNumberCharacters"},
+        {"a line break in a new description",
+         [](TTumbralFile& f) { f.AddHardware("A2", "one\r\ntwo"); },
+         "ERROR_HardwareLineBreak"},
+        {"\"=\" in a changed part number",
+         [](TTumbralFile& f) {
+             RHardware h = *f.FindHardwareByPartNumber("B1");
+             h.part_number = "B=1";
+             f.UpdateHardware(h);
+         },
+         "ERROR_PartNumberCharacters"},
+        {"a line break in a changed description",
+         [](TTumbralFile& f) {
+             RHardware h = *f.FindHardwareByPartNumber("B1");
+             h.part_description = "a\rb";
+             f.UpdateHardware(h);
+         },
+         "ERROR_HardwareLineBreak"},
+        {"\":\" in the blank code",
+         [](TTumbralFile& f) { f.SetBlankPartCode("X:1"); },
+         "ERROR_BlankCodeCharacters"},
+        // "=" before the ":" would turn the blank line into an item line.
+        {"\"=\" in the blank code",
+         [](TTumbralFile& f) { f.SetBlankPartCode("X=1"); },
+         "ERROR_BlankCodeCharacters"},
+        {"a line break in the blank description",
+         [](TTumbralFile& f) { f.SetBlankDescription("Brass\nSteel"); },
+         "ERROR_HardwareLineBreak"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTumbralFile& f = NewProject();
+        f.AddHardware("B1", "one");
+        f.SetInfo("BlankPartCode", "X0");
+        f.SetInfo("BlankDescription", "Old");
+        const std::string before = f.HardwareText();
+        EXPECT_EQ(ErrorCode([&] { c.act(f); }), c.code);
+        EXPECT_EQ(f.HardwareText(), before);
+        EXPECT_EQ(DbInt(f,
+                        "select count(*) from hardware where part_number = 'B1' and "
+                        "part_description = 'one'"),
+                  1);
+    }
+    EXPECT_EQ(TTumbralFile::HardwareTextProblem(TField::PartNumber, "A:1"), "");
+    EXPECT_EQ(TTumbralFile::HardwareTextProblem(TField::BlankDescription, "a:b=c"), "");
+
+    // What is allowed travels: copied and applied to another project it comes back the same.
+    TTumbralFile& f = NewProject();
+    f.SetBlankPartCode(" X 1 ");
+    f.SetBlankDescription("Brass: 6=pin ");
+    EXPECT_EQ(f.GetInfo("BlankPartCode"), "X 1");
+    f.AddHardware("A:1", "Cyl = 30:30");
+    f.AddHardware(" B2", "");
+    const std::string text = f.HardwareText();
+    TTumbralFile& g = NewProject();
+    g.ApplyHardwareText(text);
+    EXPECT_EQ(g.HardwareText(), text);
+    EXPECT_EQ(Items(g), (std::vector<std::string>{" B2=", "A:1=Cyl = 30:30"}));
+}
+
+TEST(HardwareTest, TheFirstInsertedItemBecomesTheDefault)
+{
+    TTumbralFile& f = NewProject();
+    RHardware first;
+    first.part_number = "  A1 ";
+    first.part_description = " Cyl 30/30 ";
+    PHardware a = f.InsertHardware(first);
+    EXPECT_EQ(a->part_number, "A1");
+    EXPECT_EQ(a->part_description, " Cyl 30/30 ");
+    EXPECT_EQ(f.DefaultHardwareId(), a->hardware_id);
+
+    RHardware second;
+    second.part_number = "B1";
+    PHardware b = f.InsertHardware(second);
+    EXPECT_EQ(f.DefaultHardwareId(), a->hardware_id);
+
+    // Trimmed before the check, so " A1" is the item that exists.
+    RHardware again;
+    again.part_number = " A1";
+    EXPECT_EQ(ErrorCode([&] { f.InsertHardware(again); }), "ERROR_PartNumberInUse");
+
+    // A catalogue that is not empty keeps having no default when the default was cleared.
+    f.SetDefaultHardwareId(0);
+    f.DeleteHardware(b->hardware_id);
+    RHardware third;
+    third.part_number = "C1";
+    f.InsertHardware(third);
+    EXPECT_EQ(f.DefaultHardwareId(), 0);
+}
+
 TEST(HardwareTest, HardwareGroupsAreSavedReadListedAndDeleted)
 {
     TGlobal& g = Global();
