@@ -8,6 +8,7 @@
 #include "ui/common/ufrmProgress.h"
 #include "ui/engine/uSettingsPanels.h"
 #include "ui/shell/ufrmTumbralMain.h"
+#include "ui/storage/udlgNewHardware.h"
 
 #include <QApplication>
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
         TumbralTranslator();
         RegisterBuiltIns();
         RegisterBuiltInSettingsPanels();
+        InstallHardwareEditor();
         TGlobal& global = TGlobal::Create();
         TumbralTranslator().SetLanguage(global.GetSetting("Language"));
         {

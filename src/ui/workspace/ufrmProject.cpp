@@ -3,6 +3,7 @@
 #include "core/common/uColours.h"
 #include "ui/common/uQtPlatform.h"
 #include "ui/workspace/upgGeneral.h"
+#include "ui/workspace/upgHardware.h"
 #include "ui/workspace/upgKeyMatrix.h"
 #include "ui/workspace/upgKeySystem.h"
 
@@ -51,7 +52,7 @@ struct TButtonDef
 
 constexpr TButtonDef kButtons[] = {
     {"btnGeneralTab", TfrmProject::tsGeneral, true},
-    {"btnHardware", TfrmProject::tsHardware, false},
+    {"btnHardware", TfrmProject::tsHardware, true},
     {"btnKeySystemTab", TfrmProject::tsKeySystem, true},
     {"btnKeyMatrixTab", TfrmProject::tsKeyMatrix, true},
     {"btnKeysTab", TfrmProject::tsKeys, false},
@@ -151,6 +152,10 @@ void TfrmProject::BuildPages()
     if (!m_pgGeneral) {
         m_pgGeneral = new TpgGeneral(m_sheets[tsGeneral]);
         EmbedPage(m_pgGeneral, m_sheets[tsGeneral], false);
+    }
+    if (!m_pgHardware) {
+        m_pgHardware = new TpgHardware(m_sheets[tsHardware]);
+        EmbedPage(m_pgHardware, m_sheets[tsHardware], false);
     }
     if (!m_pgKeySystem) {
         m_pgKeySystem = new TpgKeySystem(m_sheets[tsKeySystem]);
@@ -291,6 +296,10 @@ void TfrmProject::PageChanged()
     case tsGeneral:
         if (m_pgGeneral)
             m_pgGeneral->LoadFromProject();
+        break;
+    case tsHardware:
+        if (m_pgHardware)
+            m_pgHardware->RefreshPage();
         break;
     case tsKeySystem:
         if (m_pgKeySystem)

@@ -9,6 +9,7 @@
 class QPushButton;
 class QStackedWidget;
 class TpgGeneral;
+class TpgHardware;
 class TpgKeySystem;
 class TpgKeyMatrix;
 class TShapeOutline;
@@ -52,6 +53,8 @@ public:
 
     TpgGeneral* GeneralPage() const { return m_pgGeneral; }
 
+    TpgHardware* HardwarePage() const { return m_pgHardware; }
+
     TpgKeySystem* KeySystemPage() const { return m_pgKeySystem; }
 
     TpgKeyMatrix* KeyMatrixPage() const { return m_pgKeyMatrix; }
@@ -79,6 +82,7 @@ private:
     std::array<std::pair<QPushButton*, TSheet>, kSheetCount> m_buttons{};
     std::array<QWidget*, kSheetCount> m_sheets{};
     TpgGeneral* m_pgGeneral = nullptr;
+    TpgHardware* m_pgHardware = nullptr;
     TpgKeySystem* m_pgKeySystem = nullptr;
     TpgKeyMatrix* m_pgKeyMatrix = nullptr;
     bool m_handlingClick = false;
