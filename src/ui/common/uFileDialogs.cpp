@@ -24,6 +24,11 @@ std::unique_ptr<QFileDialog> TQtFileDialogs::Make(QWidget* parent,
     TranslateComponent(dialog.get());
     dialog->setAcceptMode(request.Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(request.Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (request.Folder) {
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly);
+    }
     if (!request.DefaultSuffix.empty())
         dialog->setDefaultSuffix(QString::fromStdString(request.DefaultSuffix));
     if (!request.Filter.empty())

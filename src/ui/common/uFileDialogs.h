@@ -13,6 +13,7 @@ struct TFileDialogRequest
 {
     std::string Name;          // component name ("dlgOpen"); its title is the phrase Name.Title
     bool Save = false;         // a save dialog (any name) or an open dialog (an existing file)
+    bool Folder = false;       // a folder chooser (an existing folder) instead
     std::string Filter;        // in the toolkit's form: "Tumbral (*.tmb)"
     std::string DefaultSuffix; // added to a typed name without one ("tmb")
     std::string Directory;     // where the dialog starts

@@ -2,6 +2,6 @@
 
 #include "ui/common/uCommandHost.h"
 
-// The locksmith's own settings (name, address, logo for the reports). Empty until the window is
-// built; the main window keeps its action hidden meanwhile.
+// The locksmith's own settings: language, folder for projects, business details for the
+// reports, defaults for new jobs.
 TCommandBody SetupLocksmithCommand();
