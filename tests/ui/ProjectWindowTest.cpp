@@ -84,7 +84,7 @@ TEST_F(ProjectWindowTest, ButtonsSheetsAndTheOutlineFollowThePages)
                            "btnLocksTab",
                            "btnReleasesTab",
                            "btnJobsTab"};
-    const bool shown[] = {true, false, true, true, false, false, false, false};
+    const bool shown[] = {true, true, true, true, false, false, false, false};
     auto* panel = Find<QWidget>("_pnlPageButtons");
     int lastTop = -1;
     for (int i = 0; i < 8; ++i) {
@@ -232,9 +232,10 @@ TEST_F(ProjectWindowTest, ThePageChosenStaysAndCtrlDigitsChoosePages)
         const char* button;
     };
 
-    const TCase cases[] = {{Qt::Key_2, TfrmProject::tsKeySystem, "btnKeySystemTab"},
+    const TCase cases[] = {{Qt::Key_3, TfrmProject::tsKeySystem, "btnKeySystemTab"},
                            {Qt::Key_1, TfrmProject::tsGeneral, "btnGeneralTab"},
-                           {Qt::Key_3, TfrmProject::tsKeyMatrix, "btnKeyMatrixTab"}};
+                           {Qt::Key_2, TfrmProject::tsHardware, "btnHardware"},
+                           {Qt::Key_4, TfrmProject::tsKeyMatrix, "btnKeyMatrixTab"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
         QTest::keyClick(&Window(), c.key, Qt::ControlModifier);
