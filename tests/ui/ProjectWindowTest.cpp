@@ -99,6 +99,11 @@ TEST_F(ProjectWindowTest, ButtonsSheetsAndTheOutlineFollowThePages)
         lastTop = b->y();
     }
     EXPECT_EQ(Find<QPushButton>("btnKeyMatrixTab")->text().toStdString(), "Key Matrix");
+    // A name other windows use with another meaning takes the page's own phrase.
+    auto* insert = Find<QWidget>("pgHardware")->findChild<QPushButton*>("btnInsert");
+    ASSERT_NE(insert, nullptr);
+    EXPECT_EQ(insert->text().toStdString(), Translate("pgHardware.btnInsert.Caption"));
+    EXPECT_NE(insert->text().toStdString(), Translate("btnInsert.Caption"));
 
     auto* pc = Find<QStackedWidget>("_pc");
     const char* sheets[] = {"tsGeneral",

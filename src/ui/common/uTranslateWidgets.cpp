@@ -26,9 +26,19 @@ QString TranslateName(const std::string& code)
     return QString::fromStdString(Translate(code));
 }
 
-QString HintOf(const std::string& name)
+// The phrase of a component: its form's own ("pgHardware.btnInsert.Caption") when the form has
+// one, for names that mean other things on other forms; otherwise the shared one.
+std::string PhraseCode(const QObject* component, const std::string& name, const char* suffix)
 {
-    return QString::fromStdString(TranslateOrEmpty(name + ".Hint"));
+    for (const QObject* p = component->parent(); p; p = p->parent()) {
+        if (!qobject_cast<const TfrmTumbralBase*>(p))
+            continue;
+        const std::string own = p->objectName().toStdString() + "." + name + suffix;
+        if (!p->objectName().isEmpty() && !TranslateOrEmpty(own).empty())
+            return own;
+        break;
+    }
+    return name + suffix;
 }
 
 } // namespace
@@ -51,8 +61,9 @@ void TranslateComponent(QObject* component)
     if (name.empty() || name[0] == '_')
         return;
     if (auto* action = qobject_cast<QAction*>(component)) {
-        action->setText(TranslateName(name + ".Caption"));
-        QString hint = HintOf(name);
+        action->setText(TranslateName(PhraseCode(component, name, ".Caption")));
+        QString hint =
+            QString::fromStdString(TranslateOrEmpty(PhraseCode(component, name, ".Hint")));
         QString tip = hint.isEmpty() ? action->text().remove('&') : hint;
         // The tooltip names the shortcut too ("Save the changes (Ctrl+S)"); menus show it anyway.
         if (!action->shortcut().isEmpty())
@@ -66,7 +77,7 @@ void TranslateComponent(QObject* component)
         || qobject_cast<QTextEdit*>(component) || qobject_cast<QPlainTextEdit*>(component))
         return;
     if (auto* menu = qobject_cast<QMenu*>(component)) {
-        menu->setTitle(TranslateName(name + ".Caption"));
+        menu->setTitle(TranslateName(PhraseCode(component, name, ".Caption")));
         return;
     }
     if (auto* dialog = qobject_cast<QFileDialog*>(component)) {
@@ -78,16 +89,16 @@ void TranslateComponent(QObject* component)
         return;
     if (auto* tool = qobject_cast<QToolButton*>(widget); tool && tool->defaultAction())
         return;
-    QString hint = HintOf(name);
+    QString hint = QString::fromStdString(TranslateOrEmpty(PhraseCode(component, name, ".Hint")));
     if (auto* label = qobject_cast<QLabel*>(widget)) {
-        label->setText(TranslateName(name + ".Caption"));
+        label->setText(TranslateName(PhraseCode(component, name, ".Caption")));
         label->setTextFormat(Qt::PlainText);
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        button->setText(TranslateName(name + ".Caption"));
+        button->setText(TranslateName(PhraseCode(component, name, ".Caption")));
     } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-        group->setTitle(TranslateName(name + ".Caption"));
+        group->setTitle(TranslateName(PhraseCode(component, name, ".Caption")));
     } else if (widget->isWindow()) {
-        widget->setWindowTitle(TranslateName(name + ".Caption"));
+        widget->setWindowTitle(TranslateName(PhraseCode(component, name, ".Caption")));
     } else {
         return;
     }

@@ -254,10 +254,6 @@ void TfrmCfgLocksmith::Accept()
 void TfrmCfgLocksmith::TranslateForm()
 {
     TranslateTree(this);
-    // "Abort" is the progress window's word; here it is an ordinary Cancel.
-    if (const std::string caption = TranslateOrEmpty("frmCfgLocksmith.btnAbort.Caption");
-        !caption.empty())
-        btnAbort->setText(QString::fromStdString(caption));
     ArrangeControls();
 }
 

@@ -277,15 +277,6 @@ void TpgHardware::RefreshPage()
 void TpgHardware::TranslateForm()
 {
     TranslateTree(this);
-    // Names that other windows use with other meanings ("btnInsert" saves a preset there) have
-    // this page's own texts.
-    for (QPushButton* b : {btnInsert, btnDelete, btnSave, btnLoad}) {
-        const std::string name = "pgHardware." + b->objectName().toStdString();
-        if (const std::string caption = TranslateOrEmpty(name + ".Caption"); !caption.empty())
-            b->setText(QString::fromStdString(caption));
-        if (const std::string hint = TranslateOrEmpty(name + ".Hint"); !hint.empty())
-            b->setToolTip(QString::fromStdString(hint));
-    }
     // The header texts are phrases of their own.
     emit m_model->headerDataChanged(Qt::Horizontal, 0, 1);
     ArrangeControls();
