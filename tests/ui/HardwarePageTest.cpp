@@ -15,11 +15,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 
@@ -380,6 +383,34 @@ TEST_F(HardwarePageTest, CataloguesTravelThroughTheClipboardAndGroups)
     EXPECT_FALSE(d.btnDelete->isEnabled());
     EXPECT_TRUE(d.mem->toPlainText().isEmpty());
     EXPECT_EQ(Global().ListHardwareGroups().size(), 1u);
+}
+
+TEST_F(HardwarePageTest, ThePageFitsTheWidthItIsShownIn)
+{
+    // In a scroll area as the project window shows it: the boxes and the button column fit the
+    // width there is, the description box shortening down to three times the part code's width.
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    auto* page = new TpgHardware;
+    area.setWidget(page);
+    const int w = page->edtBlankCode->width();
+    for (int width : {1400, 900}) {
+        SCOPED_TRACE(width);
+        area.resize(width, 600);
+        area.show();
+        QApplication::processEvents();
+        const int viewport = area.viewport()->width();
+        EXPECT_LE(page->width(), viewport);
+        EXPECT_LE(page->_pnlButtons->geometry().right(), viewport);
+        EXPECT_EQ(page->gbKeyBlank->width(), page->gbLockHardware->width());
+        EXPECT_EQ(page->edtBlankDescription->width(),
+                  width > 1200 ? 7 * w : std::max(3 * w, page->edtBlankDescription->width()));
+        EXPECT_LE(page->edtBlankDescription->geometry().right(),
+                  page->gbKeyBlank->contentsRect().right());
+        EXPECT_GE(page->grdHardware->height(),
+                  11 * page->grdHardware->verticalHeader()->defaultSectionSize());
+    }
+    EXPECT_LT(page->edtBlankDescription->width(), 7 * w);
 }
 
 } // namespace

@@ -547,16 +547,28 @@ void TpgHardware::ArrangeControls()
     const int w = metrics.horizontalAdvance(QString(15, '0'));
     const int margin = 5;
 
-    edtBlankCode->setFixedWidth(w);
-    edtBlankDescription->setFixedWidth(7 * w);
-    {
+    // The button column first: the group boxes take what is left of the page's width.
+    int buttonWidth = 0;
+    for (QPushButton* b : {btnSave, btnLoad, btnCopy, btnPaste}) {
+        AutoSizeWidget(b);
+        buttonWidth = std::max(buttonWidth, b->width());
+    }
+    const int room = m_watchedParent ? m_watchedParent->width() - buttonWidth - 3 * margin : 0;
+
+    auto arrangeBlank = [&](int descriptionWidth) {
+        edtBlankCode->setFixedWidth(w);
+        edtBlankDescription->setFixedWidth(descriptionWidth);
         TQtLayout grid;
         grid.AddRow({lblBlankCode, edtBlankCode});
         grid.AddRow({lblBlankDescription, edtBlankDescription});
         grid.SetColumnAlignment(TLayoutAlign::End, 0);
         grid.SetRowAlignment(TLayoutAlign::Centre, -1);
         grid.Arrange(gbKeyBlank);
-    }
+    };
+    arrangeBlank(7 * w);
+    // A narrow window shortens the description box (down to 3w) rather than scroll sideways.
+    if (room > 0 && gbKeyBlank->width() > room)
+        arrangeBlank(std::max(3 * w, 7 * w - (gbKeyBlank->width() - room)));
     {
         TQtLayout buttons;
         buttons.AddRow({btnInsert, btnDelete, btnSetAsDefault, btnClearDefault});
@@ -566,11 +578,12 @@ void TpgHardware::ArrangeControls()
     grdHardware->horizontalHeader()->setMinimumSectionSize(w / 2);
     grdHardware->setColumnWidth(0, w);
 
-    // Both group boxes take the width of the wider one.
+    // Both group boxes take the width of the wider one, and the page's width when it has more.
     const QMargins frame = gbLockHardware->contentsMargins();
     const int width = std::max({gbKeyBlank->width(),
                                 _pnlLockButtons->width() + frame.left() + frame.right() + 12,
-                                w * 3 + frame.left() + frame.right() + 12});
+                                w * 3 + frame.left() + frame.right() + 12,
+                                room});
     gbKeyBlank->setGeometry(margin, margin, width, gbKeyBlank->height());
 
     // The grid takes the height the page is shown in, and never less than ten rows.
@@ -587,11 +600,6 @@ void TpgHardware::ArrangeControls()
         margin, top, width, grdHardware->geometry().bottom() + 1 + 6 + frame.bottom());
 
     // The button column: saving and loading groups at the top, the clipboard at the bottom.
-    int buttonWidth = 0;
-    for (QPushButton* b : {btnSave, btnLoad, btnCopy, btnPaste}) {
-        AutoSizeWidget(b);
-        buttonWidth = std::max(buttonWidth, b->width());
-    }
     const int bottom = gbLockHardware->geometry().bottom() + 1;
     const int left = gbKeyBlank->geometry().right() + 1 + margin;
     _pnlButtons->setGeometry(left, margin, buttonWidth, bottom - margin);
