@@ -42,9 +42,10 @@ std::string MakeLanguageDb()
                "the_text text)");
     db.ExecSQL("insert into language values(1, 'en-US', 'English', 0, ''), "
                "(2, 'de-DE', 'Deutsch', 0, '')");
-    db.ExecSQL("insert into phrase values(1, 'gbKeyBlank.Caption'), (2, 'btnOk.Caption')");
+    db.ExecSQL("insert into phrase values(1, 'gbKeyBlank.Caption'), (2, 'btnOk.Caption'), "
+               "(3, 'ERROR_InvalidPrice')");
     db.ExecSQL("insert into phrase_text values(1, 1, 'Key blank'), (1, 2, 'Schlüsselrohling'), "
-               "(2, 1, 'OK'), (2, 2, 'Übernehmen')");
+               "(2, 1, 'OK'), (2, 2, 'Übernehmen'), (3, 1, '\"%s\" is not a price.')");
     db.GetDefaultTransaction()->Commit();
     return path;
 }
@@ -166,6 +167,10 @@ TEST_F(LocksmithSettingsTest, DetailsAsTypedJobDefaultsCheckedAbortWritesNothing
         d.btnOk->click();
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(Setting("CompanyName"), "Old & Co");
+        ASSERT_FALSE(m_prompts.shown.empty());
+        EXPECT_EQ(m_prompts.shown.back().kind, "error");
+        EXPECT_NE(m_prompts.shown.back().text.find("\"cheap\" is not a price"), std::string::npos)
+            << m_prompts.shown.back().text;
 
         d.edtLockPrice->setText("12.00");
         EXPECT_NE(d.edtLockPrice->palette().color(QPalette::Base), QColor(255, 0, 0));

@@ -216,8 +216,9 @@ bool TfrmCfgLocksmith::CheckJobDefaults()
 
 void TfrmCfgLocksmith::Accept()
 {
-    if (!CheckJobDefaults())
-        return;
+    // A refused price or time turns its box red and takes the focus; the writer below then says
+    // why in the error box, and writes nothing.
+    const bool valid = CheckJobDefaults();
     std::vector<RNameValue> values;
     // Without a language list (no language database) the language stays as it is.
     std::string language;
@@ -244,6 +245,8 @@ void TfrmCfgLocksmith::Accept()
     for (const auto& [name, e] : defaults)
         values.push_back({name, e->text().toStdString()});
     WriteLocksmithSettings(Global(), TumbralTranslator(), values);
+    if (!valid)
+        return;
     if (!language.empty()) {
         TumbralTranslator().SetLanguage(language);
         RetranslateOpenWindows();

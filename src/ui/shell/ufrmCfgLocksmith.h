@@ -24,8 +24,8 @@ public:
     void TranslateForm() override;
     void ArrangeControls() override;
 
-    // OK: checks the prices and minutes (a refused one turns red and the window stays open),
-    // stores everything and switches the language at once.
+    // OK: checks the prices and minutes (a refused one turns red, the error box says why and the
+    // window stays open), stores everything and switches the language at once.
     void Accept();
     // True when every price and number of minutes can be stored.
     bool CheckJobDefaults();
