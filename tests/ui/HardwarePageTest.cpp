@@ -385,6 +385,19 @@ TEST_F(HardwarePageTest, CataloguesTravelThroughTheClipboardAndGroups)
     EXPECT_EQ(Global().ListHardwareGroups().size(), 1u);
 }
 
+TEST_F(HardwarePageTest, APasteThatFailsHalfWayShowsWhatItApplied)
+{
+    Page();
+    QApplication::clipboard()->setText("X1:Brass\r\nA1=one\r\nA2=two=three\r\n=bad\r\nB1=never");
+    QTest::mouseClick(Page().btnPaste, Qt::LeftButton);
+    ASSERT_FALSE(m_prompts.shown.empty());
+    EXPECT_EQ(m_prompts.shown.back().kind, "error");
+    EXPECT_EQ(Items(), (std::vector<std::string>{"A1=one", "A2=two=three"}));
+    EXPECT_EQ(Page().grdHardware->model()->rowCount(), 2);
+    EXPECT_EQ(Page().edtBlankCode->text(), "X1");
+    EXPECT_EQ(Page().edtBlankDescription->text(), "Brass");
+}
+
 TEST_F(HardwarePageTest, ThePageFitsTheWidthItIsShownIn)
 {
     // In a scroll area as the project window shows it: the boxes and the button column fit the

@@ -413,17 +413,19 @@ void TpgHardware::CopyCatalogue()
 
 void TpgHardware::PasteCatalogue()
 {
-    const std::string text = QApplication::clipboard()->text().toStdString();
+    ApplyCatalogue(QApplication::clipboard()->text().toStdString());
+}
 
-    struct TRefill
-    {
-        TpgHardware* page;
-
-        // The lines before a failing one stay applied: they are shown in any case.
-        ~TRefill() { page->Refill(); }
-    } refill{this};
-
-    Project().ApplyHardwareText(text);
+void TpgHardware::ApplyCatalogue(const std::string& text)
+{
+    // The lines before a failing one stay applied: they are shown before the error is.
+    try {
+        Project().ApplyHardwareText(text);
+    } catch (...) {
+        Refill();
+        throw;
+    }
+    Refill();
 }
 
 void TpgHardware::SaveGroup()
@@ -441,16 +443,7 @@ void TpgHardware::LoadGroup()
     const int64_t id = TfrmHardwareGroups::SelectHardwareGroup(window());
     if (id == 0)
         return;
-    const std::string text = Global().ReadHardwareGroup(id);
-
-    struct TRefill
-    {
-        TpgHardware* page;
-
-        ~TRefill() { page->Refill(); }
-    } refill{this};
-
-    Project().ApplyHardwareText(text);
+    ApplyCatalogue(Global().ReadHardwareGroup(id));
 }
 
 void TpgHardware::BeginEdit(int row)

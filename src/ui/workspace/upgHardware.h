@@ -4,6 +4,7 @@
 #include "ui/common/ufrmTumbralBase.h"
 
 #include <cstdint>
+#include <string>
 
 class QGroupBox;
 class QLabel;
@@ -75,6 +76,8 @@ protected:
 
 private:
     void Refill();
+    // Applies a catalogue text (pasted or of a group) and shows the result.
+    void ApplyCatalogue(const std::string& text);
     void BlankEdited(QLineEdit* edit);
     void BlankTextChanged(QLineEdit* edit);
 
