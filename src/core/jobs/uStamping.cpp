@@ -47,6 +47,59 @@ std::string StampingPreview(const std::string& systemNumber,
     return text;
 }
 
+std::string StampingPrefix(TStampingScheme scheme,
+                           const std::string& systemNumber,
+                           const std::string& itemNumber)
+{
+    std::string prefix;
+    if (scheme != TStampingScheme::ItemCounter && !systemNumber.empty())
+        prefix = systemNumber + "-";
+    if (scheme != TStampingScheme::SystemCounter)
+        prefix += itemNumber + "-";
+    return prefix;
+}
+
+namespace {
+
+// Where the trailing digits start, and where their significant part starts (past leading zeros).
+struct TStampingParts
+{
+    size_t digits;
+    size_t significant;
+};
+
+TStampingParts SplitStamping(const std::string& s)
+{
+    size_t d = s.size();
+    while (d > 0 && s[d - 1] >= '0' && s[d - 1] <= '9')
+        --d;
+    size_t n = d;
+    while (n < s.size() && s[n] == '0')
+        ++n;
+    return {d, n};
+}
+
+} // namespace
+
+bool NaturalStampingLess(const std::string& a, const std::string& b)
+{
+    const TStampingParts pa = SplitStamping(a);
+    const TStampingParts pb = SplitStamping(b);
+    const int prefix = a.compare(0, pa.digits, b, 0, pb.digits);
+    if (prefix != 0)
+        return prefix < 0;
+    // Numbers of any length: the longer significant part is the greater; equal lengths compare
+    // digit by digit.
+    const size_t la = a.size() - pa.significant;
+    const size_t lb = b.size() - pb.significant;
+    if (la != lb)
+        return la < lb;
+    const int number = a.compare(pa.significant, la, b, pb.significant, lb);
+    if (number != 0)
+        return number < 0;
+    return a < b;
+}
+
 std::string ProjectStampingPreview(TTumbralFile& file, bool locks)
 {
     std::vector<std::string> numbers;

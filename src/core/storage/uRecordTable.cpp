@@ -6,39 +6,8 @@
 
 #include <algorithm>
 #include <set>
-#include <type_traits>
 
 namespace {
-
-template <class R>
-void BindColumn(TMinParam& param, const TRecordColumn<R>& column, const R& record)
-{
-    std::visit(
-        [&](auto member) {
-            using T = std::remove_cvref_t<decltype(record.*member)>;
-            if constexpr (std::is_same_v<T, std::string>)
-                param.SetAsUTF8String(record.*member);
-            else if (column.zeroIsNull && record.*member == 0)
-                param.SetNull();
-            else
-                param.SetAsInteger(record.*member);
-        },
-        column.field);
-}
-
-template <class R>
-void ReadColumn(const TMinField& field, const TRecordColumn<R>& column, R& record)
-{
-    std::visit(
-        [&](auto member) {
-            using T = std::remove_cvref_t<decltype(record.*member)>;
-            if constexpr (std::is_same_v<T, std::string>)
-                record.*member = field.AsUTF8String();
-            else
-                record.*member = static_cast<T>(field.AsInteger());
-        },
-        column.field);
-}
 
 // The statements of one kind, built once from its description. Ids are always bound.
 template <class R>
@@ -48,12 +17,11 @@ struct TStatements
     {
         const std::string table = kind.table;
         const std::string id = kind.idColumn;
-        std::string names, marks, assignments;
-        for (const auto& c : kind.columns) {
-            names += (names.empty() ? "" : ", ") + std::string(c.name);
-            marks += marks.empty() ? "?" : ",?";
+        const std::string names = RecordColumnNames(kind.columns);
+        const std::string marks = RecordColumnMarks(kind.columns);
+        std::string assignments;
+        for (const auto& c : kind.columns)
             assignments += (assignments.empty() ? "" : ", ") + std::string(c.name) + "=?";
-        }
         count = "select count(*) from " + table;
         select = "select " + id + ", " + names + " from " + table + " order by 1";
         insert = "insert into " + table + "(" + names + ") values(" + marks + ")";
@@ -99,7 +67,7 @@ void BindContent(TMinQuery& q, int first, const typename Traits::TRecord& record
 {
     int i = first;
     for (const auto& c : Traits::Kind().columns)
-        BindColumn(q.GetParam(i++), c, record);
+        BindRecordColumn(q.GetParam(i++), c, record);
 }
 
 // The ids of the rows that carry this number.
@@ -215,7 +183,7 @@ void TRecordTable<Traits>::Load(const std::function<void()>& rowRead)
         auto r = std::make_unique<TRecord>();
         Id<Traits>(*r) = q->GetField(0).AsInteger();
         for (size_t i = 0; i < columns.size(); ++i)
-            ReadColumn(q->GetField(static_cast<int>(i) + 1), columns[i], *r);
+            ReadRecordColumn(q->GetField(static_cast<int>(i) + 1), columns[i], *r);
         m_records.push_back(std::move(r));
         if (rowRead)
             rowRead();

@@ -54,6 +54,101 @@ const TRecordKind<RLock>& TLockTraits::Kind()
     return kKind;
 }
 
+const TJobLineKind<RJobKey>& TJobKeyTraits::Kind()
+{
+    static const TJobLineKind<RJobKey> kKind{
+        .lineTable = "job_keys",
+        .itemColumn = "key_id",
+        .item = &RJobKey::key_id,
+        .order = &RJobKey::key_order,
+        .quantity = &RJobKey::quantity,
+        .columns = {{"key_number", &RJobKey::key_number},
+                    {"key_description", &RJobKey::key_description},
+                    {"key_profile", &RJobKey::key_profile},
+                    {"key_cuts", &RJobKey::key_cuts},
+                    {"key_order", &RJobKey::key_order},
+                    {"quantity", &RJobKey::quantity}},
+        .detailTable = "job_key_detail",
+        .detailIdColumn = "job_key_id",
+        .stampingSetting = "KeyStamping",
+        .hardware = false,
+    };
+    return kKind;
+}
+
+RJobKey TJobKeyTraits::LineFromItem(const RKey& key)
+{
+    RJobKey line;
+    line.key_id = key.key_id;
+    line.key_number = key.key_number;
+    line.key_description = key.key_description;
+    line.key_profile = key.key_profile;
+    line.key_cuts = key.key_cuts;
+    line.key_order = key.key_order;
+    return line;
+}
+
+RKey TJobKeyTraits::ItemFromLine(const RJobKey& line)
+{
+    RKey key;
+    key.key_id = line.key_id;
+    key.key_number = line.key_number;
+    key.key_description = line.key_description;
+    key.key_profile = line.key_profile;
+    key.key_cuts = line.key_cuts;
+    key.key_order = line.key_order;
+    return key;
+}
+
+const TJobLineKind<RJobLock>& TJobLockTraits::Kind()
+{
+    static const TJobLineKind<RJobLock> kKind{
+        .lineTable = "job_locks",
+        .itemColumn = "lock_id",
+        .item = &RJobLock::lock_id,
+        .order = &RJobLock::lock_order,
+        .quantity = &RJobLock::quantity,
+        .columns = {{"lock_number", &RJobLock::lock_number},
+                    {"lock_description", &RJobLock::lock_description},
+                    {"lock_profile", &RJobLock::lock_profile},
+                    {"lock_pinning", &RJobLock::lock_pinning},
+                    {"lock_order", &RJobLock::lock_order},
+                    {"quantity", &RJobLock::quantity},
+                    {"hardware_id", &RJobLock::hardware_id, true}},
+        .detailTable = "job_lock_detail",
+        .detailIdColumn = "job_lock_id",
+        .stampingSetting = "LockStamping",
+        .hardware = true,
+    };
+    return kKind;
+}
+
+RJobLock TJobLockTraits::LineFromItem(const RLock& lock)
+{
+    RJobLock line;
+    line.lock_id = lock.lock_id;
+    line.lock_number = lock.lock_number;
+    line.lock_description = lock.lock_description;
+    line.lock_profile = lock.lock_profile;
+    line.lock_pinning = lock.lock_pinning;
+    line.hardware_id = lock.hardware_id;
+    line.lock_order = lock.lock_order;
+    return line;
+}
+
+RLock TJobLockTraits::ItemFromLine(const RJobLock& line)
+{
+    RLock lock;
+    lock.lock_id = line.lock_id;
+    lock.lock_number = line.lock_number;
+    lock.lock_description = line.lock_description;
+    lock.lock_profile = line.lock_profile;
+    lock.lock_pinning = line.lock_pinning;
+    lock.hardware_id = line.hardware_id;
+    lock.lock_order = line.lock_order;
+    return lock;
+}
+
 bool HasControlCharacters(const std::string& text)
 {
     return std::any_of(

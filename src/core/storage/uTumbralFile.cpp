@@ -198,10 +198,13 @@ void TTumbralFile::EndBulk(bool commit)
     if (--m_bulkDepth > 0)
         return;
     auto* t = m_database->GetDefaultTransaction();
-    if (commit)
+    if (commit) {
         t->Commit();
-    else
+    } else {
         t->Rollback();
+        // Stampings made inside are gone from the file: the caches must not keep them.
+        DropStampingCaches();
+    }
 }
 
 void TTumbralFile::AddPendingSaver(const void* owner, std::function<void()> flush)
@@ -279,6 +282,8 @@ void TTumbralFile::ClearTables()
     m_keyLocksByLock.clear();
     m_hardwareById.clear();
     m_hardwareByPart.clear();
+    m_jobs.clear();
+    DropStampingCaches();
     m_defaultHardwareId = 0;
     m_batchMode = false;
     m_currentRelease = 0;
@@ -397,6 +402,9 @@ void TTumbralFile::LoadFile()
     LoadData();
     m_loaded = true;
     m_systemType->UpdateControlsEnabled();
+    // The tables may have changed behind the caches (a roll-back, a recreated system).
+    DropStampingCaches();
+    LoadJobs();
 
     m_systemType->RecalculateAllPinnings();
     Notify("Open");

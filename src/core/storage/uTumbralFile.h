@@ -8,12 +8,33 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TMinDatabase_Sqlite3;
 class TMinQuery;
 class TSystemType;
+
+// Every stamping of one kind of job instance (keys or cylinders) in the project, sorted byte by
+// byte: filled on first use, extended as instances are made, and dropped whenever instances are
+// deleted or restamped, a transaction that made some is rolled back, or the project closes.
+struct TStampingCache
+{
+    std::set<std::string> Items;
+    bool Loaded = false;
+    // Per stamping prefix, a counter below which every stamping is taken: the next search for a
+    // free number starts there instead of at 1.
+    std::unordered_map<std::string, uint64_t> NextCounter;
+
+    void Drop()
+    {
+        Items.clear();
+        NextCounter.clear();
+        Loaded = false;
+    }
+};
 
 // The open project: its in-memory SQLite copy, the in-memory tables with their indexes, the
 // system type, the lock on the file and the modified flag.
@@ -88,6 +109,43 @@ public:
     int32_t CurrentRelease() const { return m_currentRelease; }
 
     void SetCurrentRelease(int32_t release) { m_currentRelease = release; }
+
+    // Keys and locks not yet frozen in a release (version below 1 or NULL), counted in the file.
+    int CountUnreleasedKeys();
+    int CountUnreleasedLocks();
+
+    // --- jobs ---
+    // Reads the job list again (ascending id); pointers into it stay valid until the next read.
+    void LoadJobs();
+
+    const std::vector<RJob>& Jobs() const { return m_jobs; }
+
+    const RJob* FindJob(int64_t jobId) const;
+    // The jobs whose quantities may change (status js_Quote), ascending id.
+    std::vector<const RJob*> OpenJobs() const;
+
+    TStampingCache& StampingCache(bool locks) { return locks ? m_lockStampings : m_keyStampings; }
+
+    void DropStampingCaches();
+
+    // The job model's operations on a job named by id (TTumbralJob has the rules).
+    void SetKeyQuantity(int64_t jobId, int64_t keyId, int64_t quantity, bool commit = true);
+    void SetLockQuantity(int64_t jobId, int64_t lockId, int64_t quantity, bool commit = true);
+    void SetLockHardware(int64_t jobId, int64_t lockId, int64_t hardwareId);
+    AIDCaptions GetKeyStampings(int64_t jobId, int64_t keyId);
+    AIDCaptions GetLockStampings(int64_t jobId, int64_t lockId);
+    void SetKeyStamping(int64_t detailId, const std::string& stamping);
+    void SetLockStamping(int64_t detailId, const std::string& stamping);
+    void DeleteKeyStamping(int64_t detailId);
+    void DeleteLockStamping(int64_t detailId);
+    void DeleteJob(int64_t jobId);
+    // The quantity of the key's (lock's) line in a job; 0 when the job has no line for it.
+    int32_t GetKeyQuantity(int64_t jobId, int64_t keyId);
+    int32_t GetLockQuantity(int64_t jobId, int64_t lockId);
+    // Every stamped copy of a key (lock) in any job, in natural stamping order, with its job's
+    // entry of the job list.
+    std::vector<RJobInstance> GetKeyInstances(int64_t keyId);
+    std::vector<RJobInstance> GetLockInstances(int64_t lockId);
 
     // --- keys, locks and links ---
     void LoadData();
@@ -250,6 +308,8 @@ private:
     TRecordTable<TKeyTraits> m_keyTable{*this};
     std::vector<std::unique_ptr<RKeyLock>> m_keyLocks;
     std::vector<std::unique_ptr<RHardware>> m_hardware;
+    std::vector<RJob> m_jobs;
+    TStampingCache m_keyStampings, m_lockStampings;
 
     bool m_batchMode = false;
     int32_t m_currentRelease = 0;
