@@ -29,8 +29,8 @@ struct TLineStatements
         updateQuantity = "update " + line + " set quantity = ?" + ofLine;
         deleteLine = "delete from " + line + ofLine;
         countDetails = "select count(*) from " + detail + ofLine;
-        listDetails = "select " + detailId + ", stamping from " + detail + ofLine
-                      + " order by stamping";
+        listDetails =
+            "select " + detailId + ", stamping from " + detail + ofLine + " order by stamping";
         insertDetail = "insert into " + detail + "(job_id, " + item + ", stamping) values(?,?,?)";
         deleteDetail = "delete from " + detail + " where " + detailId + " = ?";
         deleteDetails = "delete from " + detail + ofLine;
@@ -489,12 +489,14 @@ void TJobLineOps<Traits>::AddItems(TTumbralJob& job, const std::vector<const TIt
     TTumbralFile& file = job.File();
     if (job.JobId == 0 || !job.IsOpen() || items.empty())
         return;
-    auto& lines = [&job]() -> auto& {
+    auto& lines = [&job]() -> auto&
+    {
         if constexpr (Traits::kLocks)
             return job.m_locks;
         else
             return job.m_keys;
-    }();
+    }
+    ();
     // What memory held, to put back when the file does not take the change.
     std::vector<TLine> before;
     before.reserve(lines.size());

@@ -46,8 +46,8 @@ public:
     // The project record of an id, or none.
     static const TItem* FindItem(TTumbralFile& file, int64_t itemId);
 
-    static void SetQuantity(
-        TTumbralFile& file, int64_t jobId, int64_t itemId, int64_t quantity, bool commit);
+    static void
+    SetQuantity(TTumbralFile& file, int64_t jobId, int64_t itemId, int64_t quantity, bool commit);
     static AIDCaptions Stampings(TTumbralFile& file, int64_t jobId, int64_t itemId);
     static void SetStamping(TTumbralFile& file, int64_t detailId, const std::string& stamping);
     static void DeleteStamping(TTumbralFile& file, int64_t detailId);

@@ -55,13 +55,15 @@ TCurrency LabourCost(int64_t minutes, TCurrency pricePerHour)
 }
 
 template <class P, class F>
-void SortLines(std::vector<P>& byId, std::vector<P>& byOrder, F idOf, int32_t std::remove_pointer_t<P>::*order)
+void SortLines(std::vector<P>& byId,
+               std::vector<P>& byOrder,
+               F idOf,
+               int32_t std::remove_pointer_t<P>::*order)
 {
     std::sort(byId.begin(), byId.end(), [&](P a, P b) { return idOf(a) < idOf(b); });
     byOrder = byId;
-    std::stable_sort(byOrder.begin(), byOrder.end(), [order](P a, P b) {
-        return (*a).*order < (*b).*order;
-    });
+    std::stable_sort(
+        byOrder.begin(), byOrder.end(), [order](P a, P b) { return (*a).*order < (*b).*order; });
 }
 
 template <class P>
@@ -117,7 +119,8 @@ void TTumbralJob::RebuildIndexes()
     m_keysById.clear();
     for (auto& k : m_keys)
         m_keysById.push_back(k.get());
-    SortLines(m_keysById, m_keysByOrder, [](PJobKey k) { return k->key_id; }, &RJobKey::key_order);
+    SortLines(
+        m_keysById, m_keysByOrder, [](PJobKey k) { return k->key_id; }, &RJobKey::key_order);
     m_locksById.clear();
     for (auto& l : m_locks)
         m_locksById.push_back(l.get());
@@ -356,8 +359,7 @@ void TTumbralJob::RecalcTotals()
         t.cut_minutes = SaturatedMul(CutMinutes, t.key_count);
         t.pin_minutes = SaturatedMul(PinMinutes, t.lock_count);
         t.fit_minutes = IncludeFitting ? SaturatedMul(FitMinutes, t.lock_count) : 0;
-        t.total_minutes =
-            SaturatedAdd(SaturatedAdd(t.cut_minutes, t.pin_minutes), t.fit_minutes);
+        t.total_minutes = SaturatedAdd(SaturatedAdd(t.cut_minutes, t.pin_minutes), t.fit_minutes);
         t.labour_cost = LabourCost(t.total_minutes, LabourPrice);
     }
     t.total_price = SaturatedAdd(SaturatedAdd(t.key_cost, t.lock_cost), t.labour_cost);
@@ -411,9 +413,7 @@ void TTumbralJob::SetKeyStamping(TTumbralFile& file, int64_t detailId, const std
     TKeyOps::SetStamping(file, detailId, stamping);
 }
 
-void TTumbralJob::SetLockStamping(TTumbralFile& file,
-                                  int64_t detailId,
-                                  const std::string& stamping)
+void TTumbralJob::SetLockStamping(TTumbralFile& file, int64_t detailId, const std::string& stamping)
 {
     TLockOps::SetStamping(file, detailId, stamping);
 }

@@ -88,10 +88,8 @@ public:
     static void SetLockQuantity(
         TTumbralFile& file, int64_t jobId, int64_t lockId, int64_t quantity, bool commit = true);
     // The hardware of a lock line's cylinders (0: none).
-    static void SetLockHardware(TTumbralFile& file,
-                                int64_t jobId,
-                                int64_t lockId,
-                                int64_t hardwareId);
+    static void
+    SetLockHardware(TTumbralFile& file, int64_t jobId, int64_t lockId, int64_t hardwareId);
     static AIDCaptions GetKeyStampings(TTumbralFile& file, int64_t jobId, int64_t keyId);
     static AIDCaptions GetLockStampings(TTumbralFile& file, int64_t jobId, int64_t lockId);
     // "Error_InvalidStamping" for an empty text, "Error_StampingInUse" when another instance of
@@ -111,10 +109,8 @@ public:
     static std::vector<RJobInstance> GetLockInstances(TTumbralFile& file, int64_t lockId);
     // The detail row's job and project record; false when there is no such row.
     static bool FindKeyDetail(TTumbralFile& file, int64_t detailId, int64_t& jobId, int64_t& keyId);
-    static bool FindLockDetail(TTumbralFile& file,
-                               int64_t detailId,
-                               int64_t& jobId,
-                               int64_t& lockId);
+    static bool
+    FindLockDetail(TTumbralFile& file, int64_t detailId, int64_t& jobId, int64_t& lockId);
 
     // The jobs page's create rule: "Error_CreateJobNoRelease" while the project has no release,
     // "Error_CreateReleaseFirst" while a key or lock is outside every release.

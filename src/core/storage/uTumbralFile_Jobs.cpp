@@ -25,7 +25,8 @@ int CountOf(TMinDatabase& db, const std::string& sql)
 int TTumbralFile::CountUnreleasedKeys()
 {
     CheckOpen();
-    return CountOf(*m_database, "select count(*) from keys where key_version < 1 or key_version is null");
+    return CountOf(*m_database,
+                   "select count(*) from keys where key_version < 1 or key_version is null");
 }
 
 int TTumbralFile::CountUnreleasedLocks()
@@ -59,9 +60,8 @@ void TTumbralFile::LoadJobs()
 
 const RJob* TTumbralFile::FindJob(int64_t jobId) const
 {
-    auto it = std::lower_bound(m_jobs.begin(), m_jobs.end(), jobId, [](const RJob& j, int64_t v) {
-        return j.job_id < v;
-    });
+    auto it = std::lower_bound(
+        m_jobs.begin(), m_jobs.end(), jobId, [](const RJob& j, int64_t v) { return j.job_id < v; });
     return it != m_jobs.end() && it->job_id == jobId ? &*it : nullptr;
 }
 
