@@ -41,13 +41,15 @@ struct TLineStatements
                         + detailId + " <> ?";
         updateStamping = "update " + detail + " set stamping = ? where " + detailId + " = ?";
         detailOwner = "select job_id, " + item + " from " + detail + " where " + detailId + " = ?";
+        jobDetails = "select " + item + ", " + detailId + ", stamping from " + detail
+                     + " where job_id = ? order by " + item + ", stamping";
         instances = "select " + detailId + ", job_id, stamping from " + detail + " where " + item
                     + " = ? order by stamping";
     }
 
     std::string jobStatus, lineQuantity, insertLine, updateQuantity, deleteLine, countDetails,
         listDetails, insertDetail, deleteDetail, deleteDetails, allStampings, selectLines,
-        stampingOwner, updateStamping, detailOwner, instances;
+        stampingOwner, updateStamping, detailOwner, jobDetails, instances;
 };
 
 template <class Traits>
@@ -359,6 +361,24 @@ AIDCaptions TJobLineOps<Traits>::Stampings(TTumbralFile& file, int64_t jobId, in
 {
     TJobLineOps ops(file);
     return ops.ListDetails(jobId, itemId);
+}
+
+template <class Traits>
+std::unordered_map<int64_t, AIDCaptions> TJobLineOps<Traits>::StampingsOfJob(TTumbralFile& file,
+                                                                             int64_t jobId)
+{
+    file.CheckOpen();
+    auto q = Prepared(file, Sql<Traits>().jobDetails);
+    q->GetParam(0).SetAsInteger(jobId);
+    q->Open();
+    std::unordered_map<int64_t, AIDCaptions> lines;
+    while (q->Next())
+        lines[q->GetField(0).AsInteger()].push_back(
+            {q->GetField(1).AsInteger(), q->GetField(2).AsUTF8String()});
+    q->Close();
+    for (auto& [id, list] : lines)
+        SortNatural(list);
+    return lines;
 }
 
 template <class Traits>

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TMinQuery;
@@ -49,6 +50,9 @@ public:
     static void
     SetQuantity(TTumbralFile& file, int64_t jobId, int64_t itemId, int64_t quantity, bool commit);
     static AIDCaptions Stampings(TTumbralFile& file, int64_t jobId, int64_t itemId);
+    // The instances of every line of a job by record id, each list in natural order (one query).
+    static std::unordered_map<int64_t, AIDCaptions> StampingsOfJob(TTumbralFile& file,
+                                                                   int64_t jobId);
     static void SetStamping(TTumbralFile& file, int64_t detailId, const std::string& stamping);
     static void DeleteStamping(TTumbralFile& file, int64_t detailId);
     static bool FindDetail(TTumbralFile& file, int64_t detailId, int64_t& jobId, int64_t& itemId);

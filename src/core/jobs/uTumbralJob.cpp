@@ -346,6 +346,16 @@ AIDCaptions TTumbralJob::GetLockStampings(int64_t lockId)
     return TLockOps::Stampings(m_file, JobId, lockId);
 }
 
+std::unordered_map<int64_t, AIDCaptions> TTumbralJob::KeyStampingsByLine()
+{
+    return TKeyOps::StampingsOfJob(m_file, JobId);
+}
+
+std::unordered_map<int64_t, AIDCaptions> TTumbralJob::LockStampingsByLine()
+{
+    return TLockOps::StampingsOfJob(m_file, JobId);
+}
+
 void TTumbralJob::RecalcTotals()
 {
     RJobTotals t;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TTumbralFile;
@@ -71,6 +72,11 @@ public:
     // The instances of one line of this job, in natural stamping order.
     AIDCaptions GetKeyStampings(int64_t keyId);
     AIDCaptions GetLockStampings(int64_t lockId);
+
+    // The instances of every line of this job by key (lock) id, in natural order; read at once
+    // for exports and reports.
+    std::unordered_map<int64_t, AIDCaptions> KeyStampingsByLine();
+    std::unordered_map<int64_t, AIDCaptions> LockStampingsByLine();
 
     void RecalcTotals();
 

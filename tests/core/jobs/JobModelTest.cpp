@@ -2,6 +2,8 @@
 // life of a job, checked in memory and in the project's tables.
 #include "TestSupport.h"
 #include "core/common/uTumbralException.h"
+#include "core/io/uDataReaderWriter.h"
+#include "core/jobs/uJobExport.h"
 #include "core/jobs/uJobFormat.h"
 #include "core/jobs/uStamping.h"
 #include "core/jobs/uTumbralJob.h"
@@ -499,6 +501,63 @@ TEST(JobModel, CurrencyTexts)
     EXPECT_EQ(CurrencyToText(-51, 2), "-0.01");
     EXPECT_EQ(CurrencyToText(-49, 2), "0.00");
     EXPECT_EQ(CurrencyToText(11667, 4), "1.1667");
+}
+
+TEST(JobModel, CsvTablesOfKeysAndLocks)
+{
+    TTumbralFile& f = ReleasedProject({"K2", "K1"}, {"L1", "L2"}, "");
+    f.SetInfo("KeyStamping", "2");
+    f.SetInfo("LockStamping", "2");
+    PKey k1 = f.FindKeyByNumber("K1");
+    k1->key_description = "Door \"A\", east";
+    k1->key_cuts = "123";
+    f.UpdateKey(*k1);
+    const std::string part = "CYL-30";
+    f.AddHardware(part, "Cylinder 30/30");
+    f.SetDefaultHardwareId(f.FindHardwareByPartNumber(part)->hardware_id);
+    TTumbralJob job(f);
+    job.CreateNew("Export");
+    f.SetKeyQuantity(job.JobId, k1->key_id, 11);
+    f.SetKeyQuantity(job.JobId, KeyId(f, "K2"), 1);
+    f.SetLockQuantity(job.JobId, LockId(f, "L1"), 1);
+    f.SetLockQuantity(job.JobId, LockId(f, "L2"), 1);
+    // "No hardware" chosen for a line: its part columns stay empty.
+    f.SetLockHardware(job.JobId, LockId(f, "L2"), 0);
+    job.Load(job.JobId);
+
+    auto table = [&](bool locks, TJobCsvLayout layout) {
+        TDRW_Text out;
+        WriteJobCsv(job, locks, layout, out);
+        return out.Contents();
+    };
+    std::string keys = "\"Key number\",\"Description\",\"Cuts\",\"Stamping\"\r\n"
+                       "\"K2\",\"\",\"\",\"K2-1\"\r\n";
+    for (int i = 1; i <= 11; ++i)
+        keys += "\"K1\",\"Door \"\"A\"\", east\",\"123\",\"K1-" + std::to_string(i) + "\"\r\n";
+    EXPECT_EQ(table(false, TJobCsvLayout::Instances), keys);
+    EXPECT_EQ(table(false, TJobCsvLayout::Lines),
+              "\"Key number\",\"Description\",\"Cuts\",\"Stamping\",\"Quantity\"\r\n"
+              "\"K2\",\"\",\"\",\"K2\",\"1\"\r\n"
+              "\"K1\",\"Door \"\"A\"\", east\",\"123\",\"K1\",\"11\"\r\n");
+    EXPECT_EQ(table(true, TJobCsvLayout::Instances),
+              "\"Lock number\",\"Description\",\"Stamping\",\"Part number\",\"Pinning\","
+              "\"Part description\"\r\n"
+              "\"L1\",\"\",\"L1-1\",\"CYL-30\",\"\",\"Cylinder 30/30\"\r\n"
+              "\"L2\",\"\",\"L2-1\",\"\",\"\",\"\"\r\n");
+    f.SetInfo("SystemNumber", "S7");
+    EXPECT_EQ(table(true, TJobCsvLayout::Lines),
+              "\"Lock number\",\"Description\",\"Stamping\",\"Part number\",\"Quantity\","
+              "\"Pinning\",\"Part description\"\r\n"
+              "\"L1\",\"\",\"S7-L1\",\"CYL-30\",\"1\",\"\",\"Cylinder 30/30\"\r\n"
+              "\"L2\",\"\",\"S7-L2\",\"\",\"1\",\"\",\"\"\r\n");
+
+    // A job without lines still gets its header, once.
+    TTumbralJob empty(f);
+    empty.CreateNew("Empty");
+    TDRW_Text out;
+    WriteJobCsv(empty, false, TJobCsvLayout::Lines, out);
+    EXPECT_EQ(out.Contents(),
+              "\"Key number\",\"Description\",\"Cuts\",\"Stamping\",\"Quantity\"\r\n");
 }
 
 } // namespace
