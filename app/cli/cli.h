@@ -35,6 +35,10 @@ struct TCliRegistrar
     TCliRegistrar(std::string name, std::string summary, TCliDefine define);
 };
 
+// A command's summary broken into lines that fit the command lists of the help (for the
+// subcommands of a command group).
+std::string CliWrapSummary(const std::string& text);
+
 // Declares FILE, the project file a command works on, as its first positional.
 void CliProjectFile(CLI::App& command, std::string& path);
 // The same for a command that takes nothing else: the path it will hold.

@@ -96,6 +96,18 @@ std::unique_ptr<CLI::App> MakeList()
     return list;
 }
 
+// The name of the command as given, with the subcommand that was chosen ("tumbral-cli job new").
+std::string CommandPath(const CLI::App& app)
+{
+    std::string path = app.get_name();
+    const CLI::App* at = &app;
+    while (!at->get_subcommands().empty()) {
+        at = at->get_subcommands().front();
+        path += " " + at->get_name();
+    }
+    return path;
+}
+
 int WrongUsage(const std::string& where, const std::string& message, const std::string& usage)
 {
     std::cerr << where << ": " << message << "\n\n" << usage;
@@ -103,6 +115,11 @@ int WrongUsage(const std::string& where, const std::string& message, const std::
 }
 
 } // namespace
+
+std::string CliWrapSummary(const std::string& text)
+{
+    return Wrap(text, kNameWidth);
+}
 
 TCliRegistrar::TCliRegistrar(std::string name, std::string summary, TCliDefine define)
 {
@@ -135,14 +152,13 @@ int main(int argc, char** argv)
                           MakeList()->help());
 
     TParsedCommand command = MakeCommand(it->first, it->second);
-    const std::string where = command.app->get_name();
     try {
         command.app->parse(argc - 1, argv + 1);
     } catch (const CLI::CallForHelp&) {
         std::cout << command.app->help();
         return 0;
     } catch (const CLI::ParseError& e) {
-        return WrongUsage(where, e.what(), command.app->help());
+        return WrongUsage(CommandPath(*command.app), e.what(), command.app->help());
     }
     try {
         RegisterBuiltIns();
@@ -151,7 +167,7 @@ int main(int argc, char** argv)
         TGlobal::Destroy();
         return rc;
     } catch (const TUsageError& e) {
-        return WrongUsage(where, e.what(), command.app->help());
+        return WrongUsage(CommandPath(*command.app), e.what(), command.app->help());
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

@@ -178,3 +178,91 @@ std::string VisibleControls(const std::string& text)
     }
     return out;
 }
+
+namespace {
+
+// The upper-case code point of a lower-case letter, or the code point itself.
+uint32_t UpperCodePoint(uint32_t c)
+{
+    if (c >= 'a' && c <= 'z')
+        return c - 0x20;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return c - 0x20;
+    if (c == 0xFF)
+        return 0x178;
+    if (c == 0x131) // dotless i
+        return 'I';
+    // Latin Extended-A pairs (upper case even, lower case odd), with its two odd runs.
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+        return (c & 1) ? c - 1 : c;
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+        return (c & 1) ? c : c - 1;
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
+        return c - 0x20;
+    if (c >= 0x430 && c <= 0x44F)
+        return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F)
+        return c - 0x50;
+    return c;
+}
+
+void AppendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string UpperCaseText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(UpperCodePoint(b));
+            continue;
+        }
+        // Two-byte sequences hold every letter changed here; all else is copied byte by byte.
+        if ((b & 0xE0) == 0xC0 && i + 1 < text.size()
+            && (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            const uint32_t c =
+                ((b & 0x1Fu) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
+            if (c >= 0x80) {
+                AppendUtf8(out, UpperCodePoint(c));
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+std::string TrimmedText(const std::string& text)
+{
+    size_t a = 0, b = text.size();
+    while (a < b && static_cast<unsigned char>(text[a]) <= 0x20)
+        ++a;
+    while (b > a && static_cast<unsigned char>(text[b - 1]) <= 0x20)
+        --b;
+    return text.substr(a, b - a);
+}
+
+std::string CleanNumberText(const std::string& text)
+{
+    return UpperCaseText(TrimmedText(text));
+}
+
+bool MatchesFilter(const std::string& number,
+                   const std::string& description,
+                   const std::string& upperFilter)
+{
+    return upperFilter.empty() || number.find(upperFilter) != std::string::npos
+           || UpperCaseText(description).find(upperFilter) != std::string::npos;
+}

@@ -161,3 +161,17 @@ bool HasControlCharacters(const std::string& text);
 // The text with its control characters and backslashes written as \n, \r, \t, \\ or \xNN, to
 // show such a text in a message.
 std::string VisibleControls(const std::string& text);
+
+// The text in upper case: ASCII letters and the letters of the Latin-1, Latin Extended-A, Greek
+// and Cyrillic blocks; everything else (and text that is not UTF-8) stays as it is.
+std::string UpperCaseText(const std::string& text);
+// The text without blanks and control characters at both ends.
+std::string TrimmedText(const std::string& text);
+// A number as the pages take it from the user: upper-cased, with blanks and control characters
+// removed at both ends.
+std::string CleanNumberText(const std::string& text);
+// The pages' search: the number contains the upper-cased filter, or the upper-cased description
+// does; an empty filter matches everything.
+bool MatchesFilter(const std::string& number,
+                   const std::string& description,
+                   const std::string& upperFilter);

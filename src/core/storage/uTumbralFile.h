@@ -207,6 +207,11 @@ public:
     void RenumberLockOrders();
     void SaveDirtyLocks();
 
+    // The pages' search: the keys (locks) in display order whose number contains the upper-cased
+    // text or whose upper-cased description does; all of them for an empty text.
+    std::vector<PKey> FilterKeys(const std::string& text) const;
+    std::vector<PLock> FilterLocks(const std::string& text) const;
+
     void SetKeyLock(int64_t keyId, int64_t lockId, bool on);
     void AddKeyLock(int64_t keyId, int64_t lockId);
 

@@ -259,6 +259,26 @@ void TTumbralFile::SaveDirtyLocks()
     m_lockTable.SaveDirty();
 }
 
+std::vector<PKey> TTumbralFile::FilterKeys(const std::string& text) const
+{
+    const std::string upper = UpperCaseText(text);
+    std::vector<PKey> keys;
+    for (PKey k : KeysByOrder())
+        if (MatchesFilter(k->key_number, k->key_description, upper))
+            keys.push_back(k);
+    return keys;
+}
+
+std::vector<PLock> TTumbralFile::FilterLocks(const std::string& text) const
+{
+    const std::string upper = UpperCaseText(text);
+    std::vector<PLock> locks;
+    for (PLock l : LocksByOrder())
+        if (MatchesFilter(l->lock_number, l->lock_description, upper))
+            locks.push_back(l);
+    return locks;
+}
+
 bool TTumbralFile::IsKeyLock(int64_t keyId, int64_t lockId) const
 {
     RKeyLock probe;
