@@ -35,6 +35,8 @@ struct TLineStatements
         deleteDetail = "delete from " + detail + " where " + detailId + " = ?";
         deleteDetails = "delete from " + detail + ofLine;
         allStampings = "select stamping from " + detail + " where stamping is not null";
+        lineCounts =
+            "select " + item + ", count(*) from " + detail + " where job_id = ? group by " + item;
         selectLines = "select " + item + ", " + names + " from " + line
                       + " where job_id = ? order by " + item;
         stampingOwner = "select " + detailId + " from " + detail + " where stamping = ? and "
@@ -48,8 +50,8 @@ struct TLineStatements
     }
 
     std::string jobStatus, lineQuantity, insertLine, updateQuantity, deleteLine, countDetails,
-        listDetails, insertDetail, deleteDetail, deleteDetails, allStampings, selectLines,
-        stampingOwner, updateStamping, detailOwner, jobDetails, instances;
+        listDetails, insertDetail, deleteDetail, deleteDetails, allStampings, lineCounts,
+        selectLines, stampingOwner, updateStamping, detailOwner, jobDetails, instances;
 };
 
 template <class Traits>
@@ -178,6 +180,7 @@ TMinQuery& TJobLineOps<Traits>::Query(TSlot slot)
             &TLineStatements<TLine>::deleteDetail,
             &TLineStatements<TLine>::deleteDetails,
             &TLineStatements<TLine>::allStampings,
+            &TLineStatements<TLine>::lineCounts,
         };
         q = Prepared(m_file, s.*kSql[slot]);
     }
@@ -202,6 +205,18 @@ bool TJobLineOps<Traits>::JobAccepts(int64_t jobId)
     q.GetParam(0).SetAsInteger(jobId);
     const int64_t status = FirstInteger(q, -1);
     return status >= 0 && status <= static_cast<int64_t>(TJobStatus::js_Quote);
+}
+
+template <class Traits>
+void TJobLineOps<Traits>::ReadInstanceCounts(int64_t jobId)
+{
+    m_counts.clear();
+    TMinQuery& q = Query(sLineCounts);
+    q.GetParam(0).SetAsInteger(jobId);
+    q.Open();
+    while (q.Next())
+        m_counts[q.GetField(0).AsInteger()] = q.GetField(1).AsInteger();
+    m_countsJob = jobId;
 }
 
 template <class Traits>
@@ -274,9 +289,17 @@ template <class Traits>
 void TJobLineOps<Traits>::SetQuantity(int64_t jobId, const TItem& item, int32_t quantity)
 {
     const int64_t itemId = ItemId(item);
-    TMinQuery& count = Query(sCountDetails);
-    BindIds(count, 0, {jobId, itemId});
-    const int64_t n = FirstInteger(count, 0);
+    int64_t n = 0;
+    if (m_countsJob == jobId && m_countsJob != 0) {
+        auto it = m_counts.find(itemId);
+        n = it == m_counts.end() ? 0 : it->second;
+        // What follows leaves exactly the quantity (never below 0).
+        m_counts[itemId] = std::max(quantity, 0);
+    } else {
+        TMinQuery& count = Query(sCountDetails);
+        BindIds(count, 0, {jobId, itemId});
+        n = FirstInteger(count, 0);
+    }
     TStampingCache& cache = m_file.StampingCache(Traits::kLocks);
 
     if (quantity <= 0) {
@@ -528,6 +551,7 @@ void TJobLineOps<Traits>::AddItems(TTumbralJob& job, const std::vector<const TIt
             TJobLineOps ops(file);
             if (!ops.JobAccepts(job.JobId))
                 return;
+            ops.ReadInstanceCounts(job.JobId);
             std::unordered_map<int64_t, TLine*> byItem;
             byItem.reserve(lines.size() + items.size());
             for (auto& l : lines)

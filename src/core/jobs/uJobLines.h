@@ -40,6 +40,9 @@ public:
     // Writes the line and its instances for the quantity (0 to the limit; the caller checked the
     // job). Commits nothing.
     void SetQuantity(int64_t jobId, const TItem& item, int32_t quantity);
+    // Reads the instance count of every line of the job at once, for a run of SetQuantity on it:
+    // the detail tables have no index by line, so a count per line would read the whole table.
+    void ReadInstanceCounts(int64_t jobId);
     // The line a new quantity creates for the project record: a copy of it, and for lock lines
     // the lock's hardware or the project's default.
     TLine NewLine(const TItem& item) const;
@@ -77,6 +80,7 @@ private:
         sDeleteDetail,
         sDeleteDetails,
         sAllStampings,
+        sLineCounts,
         kSlotCount
     };
 
@@ -88,6 +92,9 @@ private:
 
     TTumbralFile& m_file;
     std::array<std::unique_ptr<TMinQuery>, kSlotCount> m_queries;
+    // Instance counts by record id, for m_countsJob (0: none read).
+    std::unordered_map<int64_t, int64_t> m_counts;
+    int64_t m_countsJob = 0;
     bool m_schemeRead = false;
     TStampingScheme m_scheme = TStampingScheme::SystemItemCounter;
     std::string m_systemNumber;
