@@ -4,7 +4,6 @@
 #include "core/engine/uSystemType.h"
 #include "core/io/uDataReaderWriter.h"
 #include "core/jobs/uTumbralJob.h"
-#include "core/storage/uRecordTraits.h"
 #include "core/storage/uTumbralFile.h"
 
 #include <unordered_map>
@@ -63,7 +62,7 @@ void WriteLocks(TTumbralJob& job, TJobCsvLayout layout, TDataReaderWriter& out)
     auto pinning = [type](const RJobLock& line) {
         if (!type)
             return line.lock_pinning;
-        RLock lock = TJobLockTraits::ItemFromLine(line);
+        RLock lock = LockOfLine(line);
         return type->PinningChartText(&lock);
     };
     auto part = [&file](const RJobLock& line) { return file.FindHardware(line.hardware_id); };

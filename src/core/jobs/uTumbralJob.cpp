@@ -76,6 +76,16 @@ P FindById(const std::vector<P>& byId, int64_t id, int64_t std::remove_pointer_t
 
 } // namespace
 
+RKey KeyOfLine(const RJobKey& line)
+{
+    return TJobKeyTraits::ItemFromLine(line);
+}
+
+RLock LockOfLine(const RJobLock& line)
+{
+    return TJobLockTraits::ItemFromLine(line);
+}
+
 TTumbralJob::TTumbralJob(TTumbralFile& file)
     : m_file(file)
 {

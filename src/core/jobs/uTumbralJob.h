@@ -10,6 +10,12 @@
 
 class TTumbralFile;
 
+// The project record a job line stands for, as the system type's operations (DrawKey,
+// AddKeyToTotals, PinningChartText, ...) take it: the line's copy of number, description,
+// profile, cuts or pinning, order and hardware.
+RKey KeyOfLine(const RJobKey& line);
+RLock LockOfLine(const RJobLock& line);
+
 // A job line holds at most this many copies; more is refused.
 constexpr int64_t kMaxJobQuantity = 100000;
 

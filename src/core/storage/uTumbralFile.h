@@ -124,6 +124,9 @@ public:
     // The jobs whose quantities may change (status js_Quote), ascending id.
     std::vector<const RJob*> OpenJobs() const;
 
+    // The project's "LastJobId" (the job last chosen on the pages), 0 when missing or unreadable.
+    int64_t LastJobId();
+
     TStampingCache& StampingCache(bool locks) { return locks ? m_lockStampings : m_keyStampings; }
 
     void DropStampingCaches();

@@ -74,6 +74,12 @@ std::vector<const RJob*> TTumbralFile::OpenJobs() const
     return open;
 }
 
+int64_t TTumbralFile::LastJobId()
+{
+    int64_t id = 0;
+    return TryReadInt64(GetInfo("LastJobId"), id) ? id : 0;
+}
+
 void TTumbralFile::DropStampingCaches()
 {
     m_keyStampings.Drop();
