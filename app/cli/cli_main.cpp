@@ -6,6 +6,8 @@
 
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +110,26 @@ std::string CommandPath(const CLI::App& app)
     return path;
 }
 
+// The command's arguments as the parser takes them. CLI11 reads "--opt=" as an option without
+// its value; it is the empty value ("--hardware=" for the default hardware), as "--opt ''" is.
+std::vector<std::string> CommandArguments(int argc, char** argv)
+{
+    std::vector<std::string> args;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--")
+            options = false;
+        if (options && a.size() > 3 && a.rfind("--", 0) == 0 && a.find('=') == a.size() - 1) {
+            args.push_back(a.substr(0, a.size() - 1));
+            args.emplace_back();
+        } else {
+            args.push_back(a);
+        }
+    }
+    return args;
+}
+
 int WrongUsage(const std::string& where, const std::string& message, const std::string& usage)
 {
     std::cerr << where << ": " << message << "\n\n" << usage;
@@ -152,8 +174,13 @@ int main(int argc, char** argv)
                           MakeList()->help());
 
     TParsedCommand command = MakeCommand(it->first, it->second);
+    // The command's name stands first, where the parser expects the program's.
+    const std::vector<std::string> args = CommandArguments(argc, argv);
+    std::vector<const char*> argPointers;
+    for (const auto& a : args)
+        argPointers.push_back(a.c_str());
     try {
-        command.app->parse(argc - 1, argv + 1);
+        command.app->parse(static_cast<int>(argPointers.size()), argPointers.data());
     } catch (const CLI::CallForHelp&) {
         std::cout << command.app->help();
         return 0;

@@ -117,11 +117,11 @@ TEST(CliJobsTest, JobRoundTrip)
     const std::string csv = file + ".csv";
     EXPECT_EQ(Ok("job export " + f + "2 --keys --csv '" + csv + "'"), csv + "\n");
     EXPECT_EQ(Content(csv),
-              "\"Key number\",\"Description\",\"Cuts\",\"Stamping\"\r\n"
+              "\"Key\",\"Description\",\"Cuts\",\"Stamping\"\r\n"
               "\"K1\",\"\",\"\",\"K1-SPARE\"\r\n\"K1\",\"\",\"\",\"S12-K1-3\"\r\n");
     Ok("job export " + f + "2 --keys --layout=lines --csv '" + csv + "'");
     EXPECT_EQ(Content(csv),
-              "\"Key number\",\"Description\",\"Cuts\",\"Stamping\",\"Quantity\"\r\n"
+              "\"Key\",\"Description\",\"Cuts\",\"Stamping\",\"Quantity\"\r\n"
               "\"K1\",\"\",\"\",\"S12-K1\",\"2\"\r\n");
 
     // A closed job keeps its quantities; it opens again with Status=1.
@@ -232,6 +232,13 @@ TEST(CliJobsTest, PageEditsFilterAndMoves)
     p.OpenFile(file);
     EXPECT_EQ(p.FindLockByNumber("L2")->hardware_id, 0);
     p.Close();
+    // "--opt=" gives the option an empty value, as "--opt ''" does.
+    Ok("edit-lock " + f + "L2 --hardware=CYL");
+    Ok("edit-lock " + f + "L2 --hardware=");
+    p.OpenFile(file);
+    EXPECT_EQ(p.FindLockByNumber("L2")->hardware_id, 0);
+    p.Close();
+    EXPECT_EQ(Ok("keys " + f + "--filter= | cut -f1"), "AB9\nK1\nK2\n");
 }
 
 } // namespace

@@ -67,13 +67,14 @@ std::string CurrencyToText(TCurrency value, int decimals)
     if ((magnitude % unit) * 2 >= static_cast<uint64_t>(unit) && unit > 1)
         ++scaled;
     const uint64_t divisor = static_cast<uint64_t>(kCurrencyScale / unit);
-    std::string text = std::to_string(scaled / divisor);
+    std::string text = negative && scaled != 0 ? "-" : "";
+    text += std::to_string(scaled / divisor);
     if (decimals > 0) {
-        std::string fraction = std::to_string(scaled % divisor);
-        text += "." + std::string(static_cast<size_t>(decimals) - fraction.size(), '0') + fraction;
+        const std::string fraction = std::to_string(scaled % divisor);
+        text += '.';
+        text.append(static_cast<size_t>(decimals) - fraction.size(), '0');
+        text += fraction;
     }
-    if (negative && scaled != 0)
-        text.insert(0, "-");
     return text;
 }
 

@@ -197,13 +197,32 @@ uint32_t UpperCodePoint(uint32_t c)
         return (c & 1) ? c - 1 : c;
     if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
         return (c & 1) ? c : c - 1;
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
+    // Greek, with the final sigma and the accented vowels.
+    if (c == 0x3C2)
+        return 0x3A3;
+    if (c >= 0x3B1 && c <= 0x3CB)
         return c - 0x20;
+    if (c == 0x3AC)
+        return 0x386;
+    if (c >= 0x3AD && c <= 0x3AF)
+        return c - 0x25;
+    if (c == 0x3CC)
+        return 0x38C;
+    if (c == 0x3CD || c == 0x3CE)
+        return c - 0x3F;
+    // Cyrillic, with the pairs of its extended letters.
     if (c >= 0x430 && c <= 0x44F)
         return c - 0x20;
     if (c >= 0x450 && c <= 0x45F)
         return c - 0x50;
+    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF))
+        return (c & 1) ? c - 1 : c;
     return c;
+}
+
+bool IsBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
 }
 
 void AppendUtf8(std::string& out, uint32_t c)
@@ -218,7 +237,7 @@ void AppendUtf8(std::string& out, uint32_t c)
 
 } // namespace
 
-std::string UpperCaseText(const std::string& text)
+std::string UpperCaseUtf8(const std::string& text)
 {
     std::string out;
     out.reserve(text.size());
@@ -247,16 +266,16 @@ std::string UpperCaseText(const std::string& text)
 std::string TrimmedText(const std::string& text)
 {
     size_t a = 0, b = text.size();
-    while (a < b && static_cast<unsigned char>(text[a]) <= 0x20)
+    while (a < b && IsBlankOrControl(text[a]))
         ++a;
-    while (b > a && static_cast<unsigned char>(text[b - 1]) <= 0x20)
+    while (b > a && IsBlankOrControl(text[b - 1]))
         --b;
     return text.substr(a, b - a);
 }
 
 std::string CleanNumberText(const std::string& text)
 {
-    return UpperCaseText(TrimmedText(text));
+    return UpperCaseUtf8(TrimmedText(text));
 }
 
 bool MatchesFilter(const std::string& number,
@@ -264,5 +283,5 @@ bool MatchesFilter(const std::string& number,
                    const std::string& upperFilter)
 {
     return upperFilter.empty() || number.find(upperFilter) != std::string::npos
-           || UpperCaseText(description).find(upperFilter) != std::string::npos;
+           || UpperCaseUtf8(description).find(upperFilter) != std::string::npos;
 }

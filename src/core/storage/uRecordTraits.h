@@ -164,8 +164,8 @@ std::string VisibleControls(const std::string& text);
 
 // The text in upper case: ASCII letters and the letters of the Latin-1, Latin Extended-A, Greek
 // and Cyrillic blocks; everything else (and text that is not UTF-8) stays as it is.
-std::string UpperCaseText(const std::string& text);
-// The text without blanks and control characters at both ends.
+std::string UpperCaseUtf8(const std::string& text);
+// The text without blanks and control characters (DEL too) at both ends.
 std::string TrimmedText(const std::string& text);
 // A number as the pages take it from the user: upper-cased, with blanks and control characters
 // removed at both ends.

@@ -261,7 +261,7 @@ void TTumbralFile::SaveDirtyLocks()
 
 std::vector<PKey> TTumbralFile::FilterKeys(const std::string& text) const
 {
-    const std::string upper = UpperCaseText(text);
+    const std::string upper = UpperCaseUtf8(text);
     std::vector<PKey> keys;
     for (PKey k : KeysByOrder())
         if (MatchesFilter(k->key_number, k->key_description, upper))
@@ -271,7 +271,7 @@ std::vector<PKey> TTumbralFile::FilterKeys(const std::string& text) const
 
 std::vector<PLock> TTumbralFile::FilterLocks(const std::string& text) const
 {
-    const std::string upper = UpperCaseText(text);
+    const std::string upper = UpperCaseUtf8(text);
     std::vector<PLock> locks;
     for (PLock l : LocksByOrder())
         if (MatchesFilter(l->lock_number, l->lock_description, upper))

@@ -530,23 +530,23 @@ TEST(JobModel, CsvTablesOfKeysAndLocks)
         WriteJobCsv(job, locks, layout, out);
         return out.Contents();
     };
-    std::string keys = "\"Key number\",\"Description\",\"Cuts\",\"Stamping\"\r\n"
+    std::string keys = "\"Key\",\"Description\",\"Cuts\",\"Stamping\"\r\n"
                        "\"K2\",\"\",\"\",\"K2-1\"\r\n";
     for (int i = 1; i <= 11; ++i)
         keys += "\"K1\",\"Door \"\"A\"\", east\",\"123\",\"K1-" + std::to_string(i) + "\"\r\n";
     EXPECT_EQ(table(false, TJobCsvLayout::Instances), keys);
     EXPECT_EQ(table(false, TJobCsvLayout::Lines),
-              "\"Key number\",\"Description\",\"Cuts\",\"Stamping\",\"Quantity\"\r\n"
+              "\"Key\",\"Description\",\"Cuts\",\"Stamping\",\"Quantity\"\r\n"
               "\"K2\",\"\",\"\",\"K2\",\"1\"\r\n"
               "\"K1\",\"Door \"\"A\"\", east\",\"123\",\"K1\",\"11\"\r\n");
     EXPECT_EQ(table(true, TJobCsvLayout::Instances),
-              "\"Lock number\",\"Description\",\"Stamping\",\"Part number\",\"Pinning\","
+              "\"Cylinder\",\"Description\",\"Stamping\",\"Part number\",\"Pinning\","
               "\"Part description\"\r\n"
               "\"L1\",\"\",\"L1-1\",\"CYL-30\",\"\",\"Cylinder 30/30\"\r\n"
               "\"L2\",\"\",\"L2-1\",\"\",\"\",\"\"\r\n");
     f.SetInfo("SystemNumber", "S7");
     EXPECT_EQ(table(true, TJobCsvLayout::Lines),
-              "\"Lock number\",\"Description\",\"Stamping\",\"Part number\",\"Quantity\","
+              "\"Cylinder\",\"Description\",\"Stamping\",\"Part number\",\"Quantity\","
               "\"Pinning\",\"Part description\"\r\n"
               "\"L1\",\"\",\"S7-L1\",\"CYL-30\",\"1\",\"\",\"Cylinder 30/30\"\r\n"
               "\"L2\",\"\",\"S7-L2\",\"\",\"1\",\"\",\"\"\r\n");
@@ -556,8 +556,7 @@ TEST(JobModel, CsvTablesOfKeysAndLocks)
     empty.CreateNew("Empty");
     TDRW_Text out;
     WriteJobCsv(empty, false, TJobCsvLayout::Lines, out);
-    EXPECT_EQ(out.Contents(),
-              "\"Key number\",\"Description\",\"Cuts\",\"Stamping\",\"Quantity\"\r\n");
+    EXPECT_EQ(out.Contents(), "\"Key\",\"Description\",\"Cuts\",\"Stamping\",\"Quantity\"\r\n");
 }
 
 } // namespace

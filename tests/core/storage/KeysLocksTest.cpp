@@ -272,6 +272,54 @@ TEST(KeysLocksTest, RenameToOwnNumberWorksToAnothersFails)
     EXPECT_EQ(DbInt(f, "select count(*) from keys where key_number = 'A2'"), 1);
 }
 
+TEST(KeysLocksTest, SearchMatchesTheNumberOrTheDescriptionInAnyCase)
+{
+    TTumbralFile& f = NewProject();
+    f.InsertKeys(-1, {"K1", "AB2", "ÉTÉ", "Z9"});
+    for (auto [number, description] :
+         {std::pair{"K1", "Cabinet"}, std::pair{"Z9", "Ölraum Süd"}, std::pair{"ÉTÉ", "Пекарня"}}) {
+        RKey key = *f.FindKeyByNumber(number);
+        key.key_description = description;
+        f.UpdateKey(key);
+    }
+    f.MoveKey(3, 0);
+
+    struct TCase
+    {
+        const char* filter;
+        std::vector<std::string> numbers;
+    };
+
+    const std::vector<TCase> cases{
+        {"", {"Z9", "K1", "AB2", "ÉTÉ"}},
+        {"ab", {"K1", "AB2"}}, // the number upper-cased, the description in any case
+        {"été", {"ÉTÉ"}},
+        {"ÖLR", {"Z9"}},
+        {"süd", {"Z9"}},
+        {"пек", {"ÉTÉ"}},
+        {" k1", {}}, // blanks are part of the search
+        {"x", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> found;
+        for (PKey k : f.FilterKeys(c.filter))
+            found.push_back(k->key_number);
+        EXPECT_EQ(found, c.numbers) << c.filter;
+    }
+
+    f.InsertLocks(-1, {"L1", "GATE"});
+    RLock gate = *f.FindLockByNumber("GATE");
+    gate.lock_description = "Side gate";
+    f.UpdateLock(gate);
+    ASSERT_EQ(f.FilterLocks("gate").size(), 1u);
+    EXPECT_EQ(f.FilterLocks("Gate")[0]->lock_number, "GATE");
+
+    // A number as the pages take it: upper case, without blanks or control characters around.
+    EXPECT_EQ(CleanNumberText(" \tk-1a\x7f\r\n"), "K-1A");
+    EXPECT_EQ(CleanNumberText("ärger ı"), "ÄRGER I");
+    EXPECT_EQ(TrimmedText("  Side\tgate \x7f"), "Side\tgate");
+}
+
 TEST(KeysLocksTest, LinksAreAddedOnceAndRemovingAnAbsentOneDoesNothing)
 {
     TTumbralFile& f = NewProject();
