@@ -236,8 +236,13 @@ void SetJobValue(TTumbralJob& job, const std::string& name, const std::string& v
     if (auto it = texts.find(name); it != texts.end()) {
         *it->second = value;
     } else if (auto p = prices.find(name); p != prices.end()) {
-        if (!TryReadCurrency(value, *p->second))
+        TCurrency amount = 0;
+        if (!TryReadCurrency(value, amount))
             throw TTumbralException("Cli_InvalidPrice", {name, value});
+        // Prices are stored with two decimals: the totals are computed with the amount as the
+        // job will read it back.
+        if (!TryReadCurrency(CurrencyToText(amount, 2), *p->second))
+            *p->second = amount;
     } else if (auto m = minutes.find(name); m != minutes.end()) {
         if (!TryReadInt32(value, *m->second))
             throw TTumbralException("Cli_InvalidMinutes", {name, value});

@@ -132,6 +132,13 @@ TEST(CliJobsTest, JobRoundTrip)
     Ok("job set " + f + "2 Status=1");
     Ok("job quantity " + f + "2 --key K1 5");
 
+    // A price is kept with the two decimals it is stored with, in the totals too.
+    Ok("job set " + f + "2 KeyPrice=1.005");
+    show = Ok("job show " + f + "2");
+    for (const char* line :
+         {"KeyPrice=1.01\n", "Total.KeyCost=5.0500\n", "Stored.TotalPrice=5.0500\n"})
+        EXPECT_NE(show.find(line), std::string::npos) << line << show;
+
     Ok("job delete " + f + "1");
     EXPECT_EQ(Ok("jobs " + f + "| cut -f1,3"), "2\tSecond\n");
     Ok("setting KeyPrice ''");
