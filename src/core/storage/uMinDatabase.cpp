@@ -328,6 +328,9 @@ bool TryReadDateText(const std::string& text, TDateTime& result)
                 v = 100;
         };
         timePart(3, hour);
+        // Checked before the afternoon's 12 hours are added: a huge hour must not overflow.
+        if (hour > 23)
+            return false;
         if (pm && hour != 12)
             hour += 12;
         else if (am && hour == 12)

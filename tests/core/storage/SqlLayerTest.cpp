@@ -332,6 +332,9 @@ TEST(SqlLayer, DateTextReader)
         {"5 Foo 2024", false, {}},
         {"2024 03", false, {}},
         {"24-03-05", false, {}},
+        // An hour past the int's end less 12: the afternoon's hours must not overflow it.
+        {"12 Jan 2024 2147483647 PM", false, {}},
+        {"12 Jan 2024 2147483636 PM", false, {}},
     };
     for (const auto& c : cases) {
         TDateTime v = -1;
