@@ -21,6 +21,12 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size)
         FuzzFail("cannot write " + path);
 }
 
+// SQLite's "database disk image is malformed".
+bool IsDamage(const EMinDatabaseError& e)
+{
+    return std::string(e.what()).find("(11)") != std::string::npos;
+}
+
 // What the windows and the command-line tool read of an open project.
 void ReadProject(TTumbralFile& file)
 {
@@ -65,18 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const EMinDatabaseError&) {
         return 0; // not a database, or one SQLite cannot read
     }
-    ReadProject(file);
-    const int keys = file.KeyCount(), locks = file.LockCount(), links = file.KeyLockCount();
-    // A project the program opened and saved opens again, with the same content.
     try {
+        ReadProject(file);
+        const int keys = file.KeyCount(), locks = file.LockCount(), links = file.KeyLockCount();
+        // A project the program opened and saved opens again, with the same content.
         file.SaveAS(copy);
         file.OpenFile(copy);
+        FUZZ_CHECK(file.KeyCount() == keys && file.LockCount() == locks
+                       && file.KeyLockCount() == links,
+                   "the copy holds other records");
+        ReadProject(file);
+    } catch (const EMinDatabaseError& e) {
+        // Pages the load did not read may still be damaged: SQLite finds them when a later
+        // read or the copy reaches them, and the command fails with its message.
+        FUZZ_CHECK(IsDamage(e), std::string("after the open: ") + e.what());
     } catch (const std::exception& e) {
-        FuzzFail(std::string("saved copy does not open again: ") + e.what());
+        FuzzFail(std::string("after the open: ") + e.what());
     }
-    FUZZ_CHECK(file.KeyCount() == keys && file.LockCount() == locks && file.KeyLockCount() == links,
-               "the copy holds other records");
-    ReadProject(file);
     file.Close();
     return 0;
 }

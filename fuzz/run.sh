@@ -41,11 +41,11 @@ for target in "${targets[@]}"; do
   fi
   if [ "$seconds" -gt 0 ]; then
     options+=(-max_total_time="$seconds")
-    dirs=("$corpus" "${seeds[@]}")
   else
     options+=(-runs=0)
-    dirs=("${seeds[@]}")
   fi
+  # New inputs go to the first folder only: the seeds in tests/ stay as they are.
+  dirs=("$corpus" "${seeds[@]}")
   echo "== $target: ${seconds}s over ${seeds[*]:-no seeds}"
   if build-fuzz/bin/"$target" "${options[@]}" "${dirs[@]}" >"$log" 2>&1; then
     grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done )' "$log" || true

@@ -90,6 +90,23 @@ void RemoveStaleSaveCopies(const std::string& name)
     }
 }
 
+// A project file holds tables and their indexes only. A view or a trigger comes from another
+// tool or a hostile hand: it would run SQL of its own inside the program's reads and writes (a
+// view over a recursive query never ends), so such a file is refused as damaged.
+void CheckOnlyTables(TMinDatabase_Sqlite3& db, const std::string& name)
+{
+    auto q = db.CreateQuery();
+    q->SetSQL("select name from sqlite_master where type in ('view', 'trigger') order by name");
+    q->Open();
+    const bool foreign = q->Next();
+    const std::string object = foreign ? q->GetField(0).AsUTF8String() : std::string();
+    q->Close();
+    if (foreign)
+        throw TTumbralException(
+            "ERROR_FileDamaged",
+            {name, TumbralFormat(Translate("ERROR_FileHoldsViewOrTrigger"), {object})});
+}
+
 void SyncDirectory(const std::string& dir)
 {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -326,6 +343,7 @@ void TTumbralFile::OpenFile(const std::string& name)
         }
         m_fileName = name;
         RemoveStaleSaveCopies(name);
+        CheckOnlyTables(*m_database, name);
 
         std::string minApp = GetInfo("MinAppVersion");
         if (minApp > kAppVersion)

@@ -577,3 +577,78 @@ TEST_F(ProjectFileTest, TheRowsThatRecordTheFormatBelongToTheProgram)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProjectFileTest, FilesWithViewsOrTriggersAreRefusedAsDamaged)
+{
+    // Both open without a word unless the schema is checked; a recursive view instead of a
+    // table (tests/fixtures/project/broken) would never finish loading.
+    struct Case
+    {
+        const char* leaf;
+        const char* sql;
+        const char* object;
+    };
+
+    const Case cases[] = {
+        {"view.tmb",
+         "alter table hardware rename to hardware_rows;"
+         "create view hardware as select hardware_id, part_number || '!' as part_number,"
+         " part_description from hardware_rows",
+         "hardware"},
+        {"trigger.tmb",
+         "create trigger keep_out after insert on keys begin delete from locks; end",
+         "keep_out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.leaf);
+        const std::string path = SavedProject(c.leaf);
+        {
+            TMinDatabase_Sqlite3 db;
+            db.AutoTransaction = false;
+            db.SetFileName(path);
+            db.Open();
+            ASSERT_EQ(sqlite3_exec(db.Handle(), c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const std::string before = Bytes(path);
+        EXPECT_EQ(
+            ErrorOf([&] { file().OpenFile(path); }),
+            TumbralFormat(
+                Translate("ERROR_FileDamaged"),
+                {path, TumbralFormat(Translate("ERROR_FileHoldsViewOrTrigger"), {c.object})}));
+        EXPECT_FALSE(file().IsOpen());
+        EXPECT_FALSE(IsLocked(path));
+        EXPECT_EQ(Bytes(path), before);
+    }
+}
+
+// The files of the fuzz run's seeds, the inputs it found faults with among them: every good one
+// opens; every broken one opens or is refused with a message, in a moment.
+TEST_F(ProjectFileTest, FuzzSeedsOpenOrAreRefused)
+{
+    for (const char* kind : {"good", "broken"}) {
+        for (const auto& entry :
+             fs::directory_iterator(std::string(TUMBRAL_FIXTURES) + "/project/" + kind)) {
+            SCOPED_TRACE(entry.path().string());
+            // Opened from a copy: the fixture stays as it is, whatever the open does.
+            const std::string path = dir + "/" + entry.path().filename().string();
+            fs::copy_file(entry.path(), path, fs::copy_options::overwrite_existing);
+            std::string error;
+            try {
+                file().OpenFile(path);
+            } catch (const TTumbralException& e) {
+                error = e.what();
+            } catch (const EMinDatabaseError& e) {
+                error = e.what();
+            }
+            if (std::string(kind) == "good")
+                EXPECT_EQ(error, "");
+            else
+                EXPECT_FALSE(file().IsOpen() && !error.empty());
+            file().Close();
+        }
+    }
+}
+
+} // namespace
