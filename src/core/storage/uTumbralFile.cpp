@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -90,21 +91,94 @@ void RemoveStaleSaveCopies(const std::string& name)
     }
 }
 
-// A project file holds tables and their indexes only. A view or a trigger comes from another
-// tool or a hostile hand: it would run SQL of its own inside the program's reads and writes (a
-// view over a recursive query never ends), so such a file is refused as damaged.
-void CheckOnlyTables(TMinDatabase_Sqlite3& db, const std::string& name)
+bool SameWord(const std::string& text, const char* word)
+{
+    size_t n = std::strlen(word);
+    if (text.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != word[i])
+            return false;
+    return true;
+}
+
+// True for a column default that is a plain value: a number, a quoted text, a blob literal,
+// NULL, TRUE, FALSE or the current time. Anything else is an expression.
+bool IsPlainDefault(const std::string& text)
+{
+    if (text.empty())
+        return true;
+    for (const char* word :
+         {"NULL", "TRUE", "FALSE", "CURRENT_TIME", "CURRENT_DATE", "CURRENT_TIMESTAMP"})
+        if (SameWord(text, word))
+            return true;
+    // A quoted text or blob: every quote inside it is doubled.
+    size_t start = (text[0] == 'x' || text[0] == 'X') && text.size() > 1 && text[1] == '\'';
+    if (text[start] == '\'') {
+        for (size_t i = start + 1; i < text.size(); ++i) {
+            if (text[i] != '\'')
+                continue;
+            if (i + 1 == text.size())
+                return true;
+            if (text[i + 1] != '\'')
+                return false;
+            ++i;
+        }
+        return false;
+    }
+    // A number, signed or not, decimal or hexadecimal.
+    size_t i = (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (i == text.size() || !(std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
+        return false;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        bool exponentSign = (c == '+' || c == '-') && (text[i - 1] == 'e' || text[i - 1] == 'E');
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && !exponentSign)
+            return false;
+    }
+    return true;
+}
+
+// A project file holds plain tables, their columns with plain defaults, and indexes on columns.
+// SQL stored in the schema (a view, a trigger, a computed column, an expression as a default
+// or in an index) would run inside the program's own reads and writes: a view over a recursive
+// query never ends, and a computed column can make every row read allocate a gigabyte. Such a
+// file comes from another tool or a hostile hand; the name of the first such object is
+// returned, or "" when there is none.
+std::string ForeignSqlObject(TMinDatabase_Sqlite3& db)
 {
     auto q = db.CreateQuery();
     q->SetSQL("select name from sqlite_master where type in ('view', 'trigger') order by name");
     q->Open();
-    const bool foreign = q->Next();
-    const std::string object = foreign ? q->GetField(0).AsUTF8String() : std::string();
-    q->Close();
-    if (foreign)
+    if (q->Next())
+        return q->GetField(0).AsUTF8String();
+    q->SetSQL("select m.name, c.name, c.hidden, c.dflt_value from sqlite_master m"
+              " join pragma_table_xinfo(m.name) c where m.type = 'table' order by 1, c.cid");
+    q->Open();
+    while (q->Next()) {
+        int64_t hidden = q->GetField(2).AsInteger();
+        if (hidden == 2 || hidden == 3 || !IsPlainDefault(q->GetField(3).AsUTF8String()))
+            return q->GetField(0).AsUTF8String() + "." + q->GetField(1).AsUTF8String();
+    }
+    q->SetSQL("select i.name from sqlite_master m join pragma_index_list(m.name) i"
+              " where m.type = 'table' and (i.partial or exists (select 1 from"
+              " pragma_index_xinfo(i.name) x where x.cid = -2)) order by 1");
+    q->Open();
+    if (q->Next())
+        return q->GetField(0).AsUTF8String();
+    return {};
+}
+
+// Refuses a file whose schema runs SQL of its own (above). CHECK constraints, which no pragma
+// lists, are switched off instead: the program makes none, and they would run on its writes.
+void CheckSchemaRunsNoSql(TMinDatabase_Sqlite3& db, const std::string& name)
+{
+    std::string object = ForeignSqlObject(db);
+    if (!object.empty())
         throw TTumbralException(
             "ERROR_FileDamaged",
-            {name, TumbralFormat(Translate("ERROR_FileHoldsViewOrTrigger"), {object})});
+            {name, TumbralFormat(Translate("ERROR_FileHoldsForeignSql"), {object})});
+    db.ExecSQL("pragma ignore_check_constraints = on");
 }
 
 void SyncDirectory(const std::string& dir)
@@ -310,8 +384,14 @@ void TTumbralFile::Close()
 {
     Notify("Close");
     m_pendingSavers.clear();
-    // Dropping the system type saves its settings while the database is still there.
-    SetSystemType(nullptr);
+    // Dropping the system type saves its settings while the database is still there. That
+    // database is dropped next, so a save that fails (a damaged page of the file) must not stop
+    // the close: the project would stay half open, locked, and no other could be opened.
+    try {
+        SetSystemType(nullptr);
+    } catch (const std::exception&) {
+        m_systemType.reset();
+    }
     m_bulkDepth = 0;
     if (m_database->IsConnected())
         m_database->Close();
@@ -343,7 +423,7 @@ void TTumbralFile::OpenFile(const std::string& name)
         }
         m_fileName = name;
         RemoveStaleSaveCopies(name);
-        CheckOnlyTables(*m_database, name);
+        CheckSchemaRunsNoSql(*m_database, name);
 
         std::string minApp = GetInfo("MinAppVersion");
         if (minApp > kAppVersion)

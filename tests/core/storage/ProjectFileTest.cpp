@@ -580,10 +580,23 @@ TEST_F(ProjectFileTest, TheRowsThatRecordTheFormatBelongToTheProgram)
 
 namespace {
 
-TEST_F(ProjectFileTest, FilesWithViewsOrTriggersAreRefusedAsDamaged)
+// Runs SQL straight on a file, as another tool would.
+void ChangeFile(const std::string& path, const std::string& sql)
 {
-    // Both open without a word unless the schema is checked; a recursive view instead of a
-    // table (tests/fixtures/project/broken) would never finish loading.
+    TMinDatabase_Sqlite3 db;
+    db.AutoTransaction = false;
+    db.SetFileName(path);
+    db.Open();
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db.Handle(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+}
+
+TEST_F(ProjectFileTest, FilesWhoseSchemaRunsSqlOfItsOwnAreRefusedAsDamaged)
+{
+    // Each opened without a word: the view showed other part numbers, the trigger would delete
+    // locks, and the computed column alone made every key read allocate what it says. A
+    // recursive view (tests/fixtures/project/broken) never finished loading.
     struct Case
     {
         const char* leaf;
@@ -600,27 +613,61 @@ TEST_F(ProjectFileTest, FilesWithViewsOrTriggersAreRefusedAsDamaged)
         {"trigger.tmb",
          "create trigger keep_out after insert on keys begin delete from locks; end",
          "keep_out"},
+        {"computed.tmb",
+         "alter table keys drop column key_description;"
+         "alter table keys add column key_description as (zeroblob(100000000)) virtual",
+         "keys.key_description"},
+        {"default.tmb",
+         "create table more(a integer, b blob default (zeroblob(100000000)))",
+         "more.b"},
+        {"expression-index.tmb",
+         "create index i_big on locks(length(zeroblob(100000000)))",
+         "i_big"},
+        {"partial-index.tmb", "create index i_part on locks(lock_id) where lock_id > 0", "i_part"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.leaf);
         const std::string path = SavedProject(c.leaf);
-        {
-            TMinDatabase_Sqlite3 db;
-            db.AutoTransaction = false;
-            db.SetFileName(path);
-            db.Open();
-            ASSERT_EQ(sqlite3_exec(db.Handle(), c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
-        }
+        ChangeFile(path, c.sql);
         const std::string before = Bytes(path);
-        EXPECT_EQ(
-            ErrorOf([&] { file().OpenFile(path); }),
-            TumbralFormat(
-                Translate("ERROR_FileDamaged"),
-                {path, TumbralFormat(Translate("ERROR_FileHoldsViewOrTrigger"), {c.object})}));
+        EXPECT_EQ(ErrorOf([&] { file().OpenFile(path); }),
+                  TumbralFormat(
+                      Translate("ERROR_FileDamaged"),
+                      {path, TumbralFormat(Translate("ERROR_FileHoldsForeignSql"), {c.object})}));
         EXPECT_FALSE(file().IsOpen());
         EXPECT_FALSE(IsLocked(path));
         EXPECT_EQ(Bytes(path), before);
     }
+
+    // Plain defaults, as the program's own tables have them, are no SQL of their own.
+    const std::string plain = SavedProject("plain-defaults.tmb");
+    ChangeFile(plain,
+               "create table more(a integer default -1.5e+3, b text default 'it''s',"
+               " c blob default x'00ff', d default null, e default current_timestamp,"
+               " f default 0x1F)");
+    EXPECT_EQ(ErrorOf([&] { file().OpenFile(plain); }), "<no error>");
+    file().Close();
+
+    // A CHECK constraint, which nothing lists, is not run: here it would refuse every pinning
+    // and so the load itself.
+    const std::string checked = SavedProject("check.tmb");
+    file().OpenFile(checked);
+    RLock lock;
+    lock.lock_number = "L1";
+    file().InsertLock(lock);
+    file().Save();
+    file().Close();
+    ChangeFile(checked,
+               "pragma ignore_check_constraints = on;"
+               "create table locks2(lock_id integer not null primary key autoincrement,"
+               " lock_number text, lock_description text, lock_profile text,"
+               " lock_pinning text check (lock_pinning = 'never'), lock_order integer,"
+               " lock_version integer, hardware_id integer references hardware (hardware_id));"
+               "insert into locks2 select * from locks; drop table locks;"
+               "alter table locks2 rename to locks; update locks set lock_pinning = 'x'");
+    EXPECT_EQ(ErrorOf([&] { file().OpenFile(checked); }), "<no error>");
+    ASSERT_EQ(file().LockCount(), 1);
+    EXPECT_EQ(file().LockAt(0)->lock_pinning, "!/!/!/!/!/!");
 }
 
 // The files of the fuzz run's seeds, the inputs it found faults with among them: every good one
@@ -649,6 +696,30 @@ TEST_F(ProjectFileTest, FuzzSeedsOpenOrAreRefused)
             file().Close();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Found by fuzzing: a file damaged where the load does not look opened, and then its settings
+// could not be saved when it closed. The close stopped half way and every later open failed
+// on it.
+TEST_F(ProjectFileTest, CloseCompletesWhenTheSettingsCannotBeSaved)
+{
+    const std::string path = SavedProject("damaged-later.tmb");
+    const std::string other = SavedProject("other.tmb");
+    file().OpenFile(path);
+    ASSERT_NE(file().GetSystemType(), nullptr);
+    file().Database().ExecSQL("drop table info");
+
+    EXPECT_EQ(ErrorOf([&] { file().Close(); }), "<no error>");
+    EXPECT_FALSE(file().IsOpen());
+    EXPECT_EQ(file().GetSystemType(), nullptr);
+    EXPECT_EQ(file().FileName(), "");
+    EXPECT_FALSE(IsLocked(path));
+    EXPECT_EQ(ErrorOf([&] { file().OpenFile(other); }), "<no error>");
+    EXPECT_TRUE(file().IsOpen());
 }
 
 } // namespace
