@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -137,8 +138,12 @@ void TTumbralFile::LoadData()
     m_lockTable.Load(step);
     ReadLinks(*m_database, m_keyLocks, step);
     RebuildKeyLockIndexes();
-    m_currentRelease =
-        static_cast<int32_t>(ScalarInt(*m_database, "select max(release_id) from releases"));
+    // Kept within 32 bits, not cut to them: a number past them would turn into no release
+    // (or a negative one), and the settings a release freezes would become editable.
+    m_currentRelease = static_cast<int32_t>(
+        std::clamp<int64_t>(ScalarInt(*m_database, "select max(release_id) from releases"),
+                            std::numeric_limits<int32_t>::min(),
+                            std::numeric_limits<int32_t>::max()));
     m_loaded = true;
 }
 

@@ -723,3 +723,34 @@ TEST_F(ProjectFileTest, CloseCompletesWhenTheSettingsCannotBeSaved)
 }
 
 } // namespace
+
+namespace {
+
+// A release number past 32 bits was cut to them: 2^32 read as no release at all, and the
+// settings the release froze could be changed again.
+TEST_F(ProjectFileTest, ReleaseNumbersPast32BitsStayReleases)
+{
+    const struct
+    {
+        const char* id;
+        int32_t release;
+    } cases[] = {
+        {"4294967296", 2147483647},
+        {"2", 2},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string path = SavedProject(std::string("release-") + c.id + ".tmb");
+        ChangeFile(path,
+                   std::string("insert into releases(release_id, release_date) values(") + c.id
+                       + ", '2024-01-01')");
+        file().OpenFile(path);
+        EXPECT_EQ(file().CurrentRelease(), c.release);
+        ASSERT_NE(file().GetSystemType(), nullptr);
+        EXPECT_EQ(file().GetSystemType()->SettingsFrozen(), c.release > 0);
+        file().Close();
+    }
+}
+
+} // namespace
