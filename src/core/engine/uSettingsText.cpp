@@ -1,5 +1,6 @@
 #include "core/engine/uSettingsText.h"
 
+#include <algorithm>
 #include <charconv>
 
 TSettingsText::TSettingsText(const std::string& text)
@@ -52,8 +53,13 @@ bool TSettingsText::GetBool(const std::string& name, bool def) const
     return Get(name) == "yes";
 }
 
-void TSettingsText::Set(const std::string& name, const std::string& value)
+void TSettingsText::Set(const std::string& name, const std::string& text)
 {
+    // A line break would end the value early and start a line of its own, read back as another
+    // setting: the breaks become spaces.
+    std::string value = text;
+    std::replace_if(
+        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     for (auto& i : m_items) {
         if (i.first == name) {
             i.second = value;

@@ -18,6 +18,8 @@ public:
     // True only for "yes"; the default when absent.
     bool GetBool(const std::string& name, bool def) const;
 
+    // A value holds no line break (the text could not be read back as written): CR and LF
+    // become spaces.
     void Set(const std::string& name, const std::string& value);
 
     void SetInt(const std::string& name, int value) { Set(name, std::to_string(value)); }

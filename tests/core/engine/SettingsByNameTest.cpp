@@ -159,6 +159,22 @@ TEST_F(SettingsByNameTest, TheSettingsTextPresetsAndTheListAgree)
     EXPECT_FALSE(row.Has("RelaxedRules")) << "kept in an info row of its own";
 }
 
+// Found by review of the settings text while fuzzing it: a value with a line break was written
+// as it was and read back as settings of its own ("settings p.tmb Preset=...").
+TEST_F(SettingsByNameTest, AValueCannotWriteLinesOfItsOwn)
+{
+    auto& t = type();
+    t.ApplySetting("ReverseBitting", "no");
+    t.ApplySetting("Preset", "Mine\r\nReverseBitting=yes\nBogus=1\r");
+    t.SaveSettings();
+    TSettingsText row(file().GetInfo("TSystemType_GenericInline"));
+    EXPECT_FALSE(row.Has("Bogus"));
+    EXPECT_EQ(row.Get("Preset"), "Mine  ReverseBitting=yes Bogus=1 ");
+    TSystemType_GenericInline other(file());
+    EXPECT_FALSE(other.ReverseBitting);
+    EXPECT_EQ(other.Preset, "Mine  ReverseBitting=yes Bogus=1 ");
+}
+
 TEST_F(SettingsByNameTest, StoredValuesAreClampedBeforeUse)
 {
     struct TCase
