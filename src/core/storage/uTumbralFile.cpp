@@ -181,6 +181,24 @@ void CheckSchemaRunsNoSql(TMinDatabase_Sqlite3& db, const std::string& name)
     db.ExecSQL("pragma ignore_check_constraints = on");
 }
 
+// A file damaged inside (a broken disk, a copy cut short, another program's bad write) is not
+// worked on: the program's own writes to a damaged tree can lose further rows, and a save would
+// replace the file, which recovery tools may still read, by a worse copy.
+void CheckIntact(TMinDatabase_Sqlite3& db, const std::string& name)
+{
+    auto q = db.CreateQuery();
+    q->SetSQL("pragma quick_check(1)");
+    q->Open();
+    std::string result = q->Next() ? q->GetField(0).AsUTF8String() : std::string();
+    q->Close();
+    if (result == "ok")
+        return;
+    // The first problem, without the line that names the schema ("*** in database main ***").
+    if (result.starts_with("***") && result.find('\n') != std::string::npos)
+        result.erase(0, result.find('\n') + 1);
+    throw TTumbralException("ERROR_FileDamaged", {name, result});
+}
+
 void SyncDirectory(const std::string& dir)
 {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -424,6 +442,7 @@ void TTumbralFile::OpenFile(const std::string& name)
         m_fileName = name;
         RemoveStaleSaveCopies(name);
         CheckSchemaRunsNoSql(*m_database, name);
+        CheckIntact(*m_database, name);
 
         std::string minApp = GetInfo("MinAppVersion");
         if (minApp > kAppVersion)

@@ -754,3 +754,22 @@ TEST_F(ProjectFileTest, ReleaseNumbersPast32BitsStayReleases)
 }
 
 } // namespace
+
+namespace {
+
+// Found by fuzzing: a file with a damaged tree page opened, the load wrote to it, and a copy
+// saved from it and opened again held other keys, locks and links than the project had shown.
+TEST_F(ProjectFileTest, FilesDamagedInsideAreRefused)
+{
+    const std::string path = dir + "/damaged-tree.tmb";
+    fs::copy_file(std::string(TUMBRAL_FIXTURES) + "/project/broken/crash-copy-differs.tmb", path);
+    const std::string before = Bytes(path);
+    EXPECT_EQ(ErrorOf([&] { file().OpenFile(path); }),
+              TumbralFormat(Translate("ERROR_FileDamaged"),
+                            {path, "On tree page 7 cell 8: Offset 281 out of range 311..508"}));
+    EXPECT_FALSE(file().IsOpen());
+    EXPECT_FALSE(IsLocked(path));
+    EXPECT_EQ(Bytes(path), before);
+}
+
+} // namespace
