@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 // Prompts that remember nothing: a long run must not grow with every warning shown.
@@ -47,7 +49,11 @@ void RemoveHome()
 
 void FuzzSetUp()
 {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tumbral-fuzz-XXXXXX").string();
+    // In memory where the system offers it: the targets write and sync files for every input.
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    if (access("/dev/shm", W_OK) == 0)
+        base = "/dev/shm";
+    std::string tmpl = (base / "tumbral-fuzz-XXXXXX").string();
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data()))

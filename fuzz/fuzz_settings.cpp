@@ -1,9 +1,14 @@
 // The settings text of a project (the in-line type's info row): the text reader, the type's
-// LoadSettings over it and the settings by name, as a hostile file or command line gives them.
+// LoadSettings over it, the same text as a preset's data, and the settings by name, as a
+// hostile file or command line gives them.
+//
+// Input: the settings text; then, after lines "%%", settings by name: "NAME=VALUE" where the
+// value runs to the end of its section, line breaks and all (a command line's argument).
 #include "FuzzSupport.h"
 #include "core/common/uTumbralException.h"
 #include "core/engine/uSettingsText.h"
 #include "core/engine/uSystemType_GenericInline.h"
+#include "core/shell/uGlobal.h"
 #include "core/storage/uMinDatabase.h"
 #include "core/storage/uTumbralFile.h"
 
@@ -61,7 +66,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string text = InputText(data, size);
+    const std::vector<std::string> sections = Sections(InputText(data, size));
+    const std::string& text = sections[0];
 
     // The reader keeps what it read: written again and re-read, the items are the same.
     TSettingsText parsed(text);
@@ -84,14 +90,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckWithinLimits(type, true);
     FUZZ_CHECK(SavedText(file, type) == saved, "settings changed by saving and loading them");
 
-    // The same names and values as the command line and the panel set them.
-    for (const auto& [name, value] : parsed.Items()) {
+    // The same names and values as the command line and the panel set them, and then values
+    // as a command line may give them.
+    std::vector<std::pair<std::string, std::string>> byName = parsed.Items();
+    for (size_t i = 1; i < sections.size(); ++i) {
+        size_t eq = sections[i].find('=');
+        if (eq != std::string::npos)
+            byName.emplace_back(sections[i].substr(0, eq), sections[i].substr(eq + 1));
+    }
+    for (const auto& [name, value] : byName) {
         try {
             type.ApplySetting(name, value);
         } catch (const TTumbralException&) {
             // Refused with a message: an unknown name, a number out of range, a broken key.
         }
         CheckWithinLimits(type, false);
+    }
+    // Whatever was set is stored so that it reads back as it was stored. Symbols emptied by
+    // name are the exception the format knows: read back, they become the decimal numbers of
+    // the shallowest to the deepest cut.
+    if (!type.CutSymbols.empty()) {
+        const std::string set = SavedText(file, type);
+        type.LoadSettings();
+        FUZZ_CHECK(SavedText(file, type) == set,
+                   "settings set by name changed by saving and loading");
+    }
+
+    // The same text as a preset's data, which the global database keeps.
+    RPreset preset{0, "Inline_Generic", "Fuzz", text};
+    if (Global().InsertPreset(preset)) {
+        try {
+            type.ApplyPreset(preset.Id);
+        } catch (const TTumbralException&) {
+            Global().DeletePreset(preset.Id);
+            throw;
+        }
+        Global().DeletePreset(preset.Id);
+        CheckWithinLimits(type, true);
     }
     file.FlushPendingSaves();
     return 0;
