@@ -182,12 +182,15 @@ void CheckSchemaRunsNoSql(TMinDatabase_Sqlite3& db, const std::string& name)
 }
 
 // A file damaged inside (a broken disk, a copy cut short, another program's bad write) is not
-// worked on: the program's own writes to a damaged tree can lose further rows, and a save would
-// replace the file, which recovery tools may still read, by a worse copy.
+// worked on (checked after CheckSchemaRunsNoSql, which keeps the check from running a file's
+// CHECK constraints): the program's own writes to a damaged tree can lose further rows, and a save
+// would replace the file, which recovery tools may still read, by a worse copy.
 void CheckIntact(TMinDatabase_Sqlite3& db, const std::string& name)
 {
     auto q = db.CreateQuery();
-    q->SetSQL("pragma quick_check(1)");
+    // The whole check, indexes included: a damaged index alone made a copy of the file read
+    // other info rows than the project had shown.
+    q->SetSQL("pragma integrity_check(1)");
     q->Open();
     std::string result = q->Next() ? q->GetField(0).AsUTF8String() : std::string();
     q->Close();

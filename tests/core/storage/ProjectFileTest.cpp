@@ -757,19 +757,31 @@ TEST_F(ProjectFileTest, ReleaseNumbersPast32BitsStayReleases)
 
 namespace {
 
-// Found by fuzzing: a file with a damaged tree page opened, the load wrote to it, and a copy
-// saved from it and opened again held other keys, locks and links than the project had shown.
+// Found by fuzzing: files damaged inside opened, the load wrote to them, and a copy saved from
+// one and opened again held other keys, locks and links than the project had shown; a copy of
+// the other, with a damaged index alone, read another "MinAppVersion" and refused to open.
 TEST_F(ProjectFileTest, FilesDamagedInsideAreRefused)
 {
-    const std::string path = dir + "/damaged-tree.tmb";
-    fs::copy_file(std::string(TUMBRAL_FIXTURES) + "/project/broken/crash-copy-differs.tmb", path);
-    const std::string before = Bytes(path);
-    EXPECT_EQ(ErrorOf([&] { file().OpenFile(path); }),
-              TumbralFormat(Translate("ERROR_FileDamaged"),
-                            {path, "On tree page 7 cell 8: Offset 281 out of range 311..508"}));
-    EXPECT_FALSE(file().IsOpen());
-    EXPECT_FALSE(IsLocked(path));
-    EXPECT_EQ(Bytes(path), before);
+    const struct
+    {
+        const char* fixture;
+        const char* problem;
+    } cases[] = {
+        {"crash-copy-differs.tmb", "On tree page 7 cell 8: Offset 281 out of range 311..508"},
+        {"crash-index-damaged.tmb", "row 5 missing from index sqlite_autoindex_info_1"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string path = dir + "/" + c.fixture;
+        fs::copy_file(std::string(TUMBRAL_FIXTURES) + "/project/broken/" + c.fixture, path);
+        const std::string before = Bytes(path);
+        EXPECT_EQ(ErrorOf([&] { file().OpenFile(path); }),
+                  TumbralFormat(Translate("ERROR_FileDamaged"), {path, c.problem}));
+        EXPECT_FALSE(file().IsOpen());
+        EXPECT_FALSE(IsLocked(path));
+        EXPECT_EQ(Bytes(path), before);
+    }
 }
 
 } // namespace
