@@ -29,6 +29,15 @@ public:
 
     bool Question(const std::string&, const std::string&) override { return false; }
 
+    TAnswer QuestionYesNoCancel(const std::string&, const std::string&) override
+    {
+        return TAnswer::Cancel;
+    }
+
+    void
+    WarningList(const std::string&, const std::string&, const std::vector<std::string>&) override
+    {}
+
     bool InputText(const std::string&, const std::string&, std::string&) override { return false; }
 };
 

@@ -12,7 +12,7 @@ seconds=${FUZZ_SECONDS:-30}
 timeout=${FUZZ_TIMEOUT:-5}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_project fuzz_settings fuzz_cuts fuzz_date fuzz_hardware)
+  targets=(fuzz_project fuzz_settings fuzz_cuts fuzz_date fuzz_hardware fuzz_csv)
 fi
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
