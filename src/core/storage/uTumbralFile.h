@@ -97,6 +97,11 @@ public:
     // work is written before anything reads Modified or writes the file.
     void AddPendingSaver(const void* owner, std::function<void()> flush);
     void RemovePendingSaver(const void* owner);
+
+    // Expires when this object is destroyed: a window that may outlive the project file object
+    // it registered with checks it before reaching back.
+    std::weak_ptr<const void> LifeToken() const { return m_lifeToken; }
+
     void FlushPendingSaves();
 
     // --- system type ---
@@ -331,6 +336,7 @@ private:
 
     int m_bulkDepth = 0;
     std::vector<std::pair<const void*, std::function<void()>>> m_pendingSavers;
+    std::shared_ptr<const void> m_lifeToken = std::make_shared<int>(0);
 
     // Load progress
     int64_t m_progressCount = 0;

@@ -127,6 +127,7 @@ TpgGeneral::TpgGeneral(QWidget* parent)
 
     // Whatever reads the project's modified state or writes the file sees the last edits.
     m_file = &Project();
+    m_fileAlive = m_file->LifeToken();
     m_file->AddPendingSaver(this, [this] { FlushPendingSave(); });
     // A project closing takes the last edits with it, before the page itself goes away.
     Global().AddObserver(this, [this](TTumbralFile*, const std::string& event) {
@@ -139,8 +140,11 @@ TpgGeneral::TpgGeneral(QWidget* parent)
 TpgGeneral::~TpgGeneral()
 {
     Global().RemoveObserver(this);
-    // The saver is taken from the file it was given to: a project put aside while a new one
-    // is built must not keep a page that is gone.
+    // The saver is taken from the file it was given to, if that still exists: a project put
+    // aside while a new one is built must not keep a page that is gone, and the window may go
+    // away later than the project file a new project replaced.
+    if (m_fileAlive.expired())
+        return;
     m_file->RemovePendingSaver(this);
     if (tmrSaveChanges->isActive() && m_file == &Project() && m_file->IsOpen()) {
         try {

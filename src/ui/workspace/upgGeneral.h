@@ -2,6 +2,8 @@
 
 #include "ui/common/ufrmTumbralBase.h"
 
+#include <memory>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -68,6 +70,7 @@ private:
     QLabel* _lblLockStamping = nullptr;
     QTimer* tmrSaveChanges = nullptr;
     TTumbralFile* m_file = nullptr;
+    std::weak_ptr<const void> m_fileAlive;
     // Box contents are being set from the project: no save.
     bool m_loading = false;
 };
