@@ -6,6 +6,8 @@
 #include "ui/workspace/upgHardware.h"
 #include "ui/workspace/upgKeyMatrix.h"
 #include "ui/workspace/upgKeySystem.h"
+#include "ui/workspace/upgKeys.h"
+#include "ui/workspace/upgLocks.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -55,8 +57,8 @@ constexpr TButtonDef kButtons[] = {
     {"btnHardware", TfrmProject::tsHardware, true},
     {"btnKeySystemTab", TfrmProject::tsKeySystem, true},
     {"btnKeyMatrixTab", TfrmProject::tsKeyMatrix, true},
-    {"btnKeysTab", TfrmProject::tsKeys, false},
-    {"btnLocksTab", TfrmProject::tsLocks, false},
+    {"btnKeysTab", TfrmProject::tsKeys, true},
+    {"btnLocksTab", TfrmProject::tsLocks, true},
     {"btnReleasesTab", TfrmProject::tsReleases, false},
     {"btnJobsTab", TfrmProject::tsJobs, false},
 };
@@ -165,6 +167,14 @@ void TfrmProject::BuildPages()
         m_pgKeyMatrix = new TpgKeyMatrix(m_sheets[tsKeyMatrix]);
         EmbedPage(m_pgKeyMatrix, m_sheets[tsKeyMatrix], true);
     }
+    if (!m_pgKeys) {
+        m_pgKeys = new TpgKeys(m_sheets[tsKeys]);
+        EmbedPage(m_pgKeys, m_sheets[tsKeys], true);
+    }
+    if (!m_pgLocks) {
+        m_pgLocks = new TpgLocks(m_sheets[tsLocks]);
+        EmbedPage(m_pgLocks, m_sheets[tsLocks], true);
+    }
 }
 
 void TfrmProject::TranslateForm()
@@ -201,6 +211,8 @@ void TfrmProject::ReloadPages()
     m_pgGeneral->LoadFromProject();
     m_pgKeySystem->SetupSettingsPanel();
     m_pgKeyMatrix->RefreshPage();
+    m_pgKeys->RefreshPage();
+    m_pgLocks->RefreshPage();
     RefreshView();
 }
 
@@ -308,6 +320,14 @@ void TfrmProject::PageChanged()
     case tsKeyMatrix:
         if (m_pgKeyMatrix)
             m_pgKeyMatrix->RefreshPage();
+        break;
+    case tsKeys:
+        if (m_pgKeys)
+            m_pgKeys->RefreshPage();
+        break;
+    case tsLocks:
+        if (m_pgLocks)
+            m_pgLocks->RefreshPage();
         break;
     default:
         break;

@@ -12,6 +12,8 @@ class TpgGeneral;
 class TpgHardware;
 class TpgKeySystem;
 class TpgKeyMatrix;
+class TpgKeys;
+class TpgLocks;
 class TShapeOutline;
 
 // The workspace of the open project: a column of page buttons and the pages, each a form of
@@ -59,6 +61,10 @@ public:
 
     TpgKeyMatrix* KeyMatrixPage() const { return m_pgKeyMatrix; }
 
+    TpgKeys* KeysPage() const { return m_pgKeys; }
+
+    TpgLocks* LocksPage() const { return m_pgLocks; }
+
     QWidget* CurrentTabOutline() const;
     QColor OutlineColour() const;
 
@@ -85,6 +91,8 @@ private:
     TpgHardware* m_pgHardware = nullptr;
     TpgKeySystem* m_pgKeySystem = nullptr;
     TpgKeyMatrix* m_pgKeyMatrix = nullptr;
+    TpgKeys* m_pgKeys = nullptr;
+    TpgLocks* m_pgLocks = nullptr;
     bool m_handlingClick = false;
     bool m_activated = false;
 };
