@@ -241,14 +241,21 @@ TRecordGrid::~TRecordGrid()
 
 void TRecordGrid::LayOutColumns()
 {
-    m_cellSize = fontMetrics().horizontalAdvance('0') + 10;
+    const QFontMetrics fm = fontMetrics();
+    m_cellSize = fm.horizontalAdvance('0') + 10;
     QHeaderView* handles = verticalHeader();
     handles->setMinimumSectionSize(1);
-    handles->setDefaultSectionSize(m_cellSize);
+    // A row holds its text 5 pixels below its top, whatever the font's proportions.
+    handles->setDefaultSectionSize(std::max(m_cellSize, fm.height() + 8));
     handles->setFixedWidth(m_cellSize);
-    setColumnWidth(0, 3 * m_cellSize);
-    setColumnWidth(1, 8 * m_cellSize);
-    setColumnWidth(2, 3 * m_cellSize);
+    // Columns of 3, 8 and 3 units, each at least as wide as its caption.
+    const int units[] = {3, 8, 3};
+    for (int c = 0; c < 3; ++c) {
+        const QString caption = m_table->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        setColumnWidth(c,
+                       std::max(units[c] * m_cellSize,
+                                horizontalHeader()->fontMetrics().horizontalAdvance(caption) + 16));
+    }
     m_laidOut = true;
 }
 

@@ -1,14 +1,7 @@
 #include "ui/workspace/upgKeys.h"
 
 #include "core/engine/uSystemType.h"
-#include "core/shell/uGlobal.h"
-#include "core/storage/uTumbralFile.h"
-#include "ui/common/uQtPlatform.h"
 #include "ui/workspace/uKeysGrid.h"
-
-#include <QPainter>
-
-#include <algorithm>
 
 namespace {
 
@@ -57,19 +50,9 @@ bool TpgKeys::CurrentRecord(int64_t& id, int64_t& version) const
 
 QImage TpgKeys::DrawPicture() const
 {
-    // The key is drawn from the top-left corner of a white 600 x 400 picture; what it used is
-    // kept.
-    QImage image(600, 400, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    TRect used{0, 0, 10, 10};
-    TTumbralFile& file = Global().ProjectFile();
-    if (file.IsOpen() && file.GetSystemType()) {
-        used = TRect{0, 0, image.width(), image.height()};
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setFont(font());
-        TQtCanvas canvas(painter, image.width(), image.height());
-        file.GetSystemType()->DrawKey(canvas, KeysGrid() ? KeysGrid()->ShownKey() : nullptr, used);
-    }
-    return image.copy(0, 0, std::clamp(used.right, 0, 600), std::clamp(used.bottom, 0, 400));
+    // The key on a white 600 x 400 picture.
+    const auto* shown = KeysGrid() ? KeysGrid()->ShownKey() : nullptr;
+    return DrawOn(600, 400, [shown](TSystemType& type, TCanvas& canvas, TRect& used) {
+        type.DrawKey(canvas, shown, used);
+    });
 }

@@ -1,14 +1,7 @@
 #include "ui/workspace/upgLocks.h"
 
 #include "core/engine/uSystemType.h"
-#include "core/shell/uGlobal.h"
-#include "core/storage/uTumbralFile.h"
-#include "ui/common/uQtPlatform.h"
 #include "ui/workspace/uLocksGrid.h"
-
-#include <QPainter>
-
-#include <algorithm>
 
 namespace {
 
@@ -57,20 +50,9 @@ bool TpgLocks::CurrentRecord(int64_t& id, int64_t& version) const
 
 QImage TpgLocks::DrawPicture() const
 {
-    // The pin stacks are drawn from the top-left corner of a white picture 400 wide and 600
-    // high; what they used is kept.
-    QImage image(400, 600, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    TRect used{0, 0, 10, 10};
-    TTumbralFile& file = Global().ProjectFile();
-    if (file.IsOpen() && file.GetSystemType()) {
-        used = TRect{0, 0, image.width(), image.height()};
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setFont(font());
-        TQtCanvas canvas(painter, image.width(), image.height());
-        file.GetSystemType()->DrawLockPins(
-            canvas, LocksGrid() ? LocksGrid()->ShownLock() : nullptr, used);
-    }
-    return image.copy(0, 0, std::clamp(used.right, 0, 400), std::clamp(used.bottom, 0, 600));
+    // The pin stacks on a white picture 400 wide and 600 high.
+    const auto* shown = LocksGrid() ? LocksGrid()->ShownLock() : nullptr;
+    return DrawOn(400, 600, [shown](TSystemType& type, TCanvas& canvas, TRect& used) {
+        type.DrawLockPins(canvas, shown, used);
+    });
 }

@@ -1,10 +1,12 @@
 #include "ui/workspace/upgRecords.h"
 
+#include "core/engine/uSystemType.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
 #include "core/workspace/uRecordPageModel.h"
 #include "ui/common/uErrorHandler.h"
 #include "ui/common/uLayoutAdapter.h"
+#include "ui/common/uQtPlatform.h"
 #include "ui/common/uTranslateWidgets.h"
 #include "ui/engine/udlgEnterNumber.h"
 #include "ui/workspace/uRecordGrid.h"
@@ -373,6 +375,29 @@ void TpgRecords::ShowPicture()
 {
     m_image = DrawPicture();
     m_picture->SetImage(m_image);
+}
+
+QImage TpgRecords::DrawOn(
+    int width,
+    int height,
+    const std::function<void(TSystemType& type, TCanvas& canvas, TRect& used)>& draw) const
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    TRect used{0, 0, 10, 10};
+    TTumbralFile& file = Project();
+    if (file.IsOpen() && file.GetSystemType()) {
+        used = TRect{0, 0, width, height};
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // The size the pictures are drawn at everywhere (the command-line tool draws alike).
+        QFont f = font();
+        f.setPixelSize(16);
+        painter.setFont(f);
+        TQtCanvas canvas(painter, width, height);
+        draw(*file.GetSystemType(), canvas, used);
+    }
+    return image.copy(0, 0, std::clamp(used.right, 0, width), std::clamp(used.bottom, 0, height));
 }
 
 void TpgRecords::InsertClicked()

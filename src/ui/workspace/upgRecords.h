@@ -20,6 +20,9 @@ class QToolButton;
 class TInstanceTableModel;
 class TPictureBox;
 class TRecordGrid;
+class TCanvas;
+class TSystemType;
+struct TRect;
 
 // Opens the job window on a job, modally (the job window's issue installs it). Until one is
 // installed a double click on an instance opens nothing.
@@ -93,6 +96,12 @@ protected:
     // Draws the current record (as shown, with the text being typed) on a white picture and
     // gives the part that was drawn on.
     virtual QImage DrawPicture() const = 0;
+    // A white picture of the size with the type's drawing from its top-left corner, cut to what
+    // the drawing used (10 x 10 without an open project).
+    QImage
+    DrawOn(int width,
+           int height,
+           const std::function<void(TSystemType& type, TCanvas& canvas, TRect& used)>& draw) const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
