@@ -216,7 +216,7 @@ TEST_F(KeysPageTest, AReleasedKeyKeepsItsCutsAndCannotBeDeleted)
 TEST_F(KeysPageTest, DraggingARowInAFilteredListMovesTheKeyInTheFullOrder)
 {
     AddKeys({"K1", "A1", "K2", "A2", "K3"});
-    Page();
+    Page().SearchBox()->setText("k");
     Grid().SetFilter("k");
     ASSERT_EQ(Listed(), (std::vector<std::string>{"K1", "K2", "K3"}));
     QWidget* handles = Grid().HandleColumn();
@@ -239,6 +239,12 @@ TEST_F(KeysPageTest, DraggingARowInAFilteredListMovesTheKeyInTheFullOrder)
     Grid().SelectRow(3, lcNumber);
     QTest::keyClick(&Grid(), Qt::Key_Down, Qt::ControlModifier);
     EXPECT_EQ(KeyOrder(), (std::vector<std::string>{"K1", "K3", "A1", "K2", "A2"}));
+
+    // Shown again, the page keeps its list and its current key.
+    m_window->ShowPage(TfrmProject::tsKeyMatrix);
+    m_window->ShowPage(TfrmProject::tsKeys);
+    EXPECT_EQ(Grid().CurrentKey()->key_number, "K2");
+    EXPECT_EQ(Grid().RowCount(), 4);
 }
 
 TEST_F(KeysPageTest, InsertGoesAfterTheCurrentKeyAndDeleteKeepsTheLastRow)

@@ -277,6 +277,24 @@ void TRecordGrid::SetFilter(const std::string& text)
         Announce(-1);
 }
 
+void TRecordGrid::Relist()
+{
+    const int current = CurrentListedRow();
+    const int64_t id = m_model->IdAt(current);
+    const int top = TopRow(), col = Col();
+    m_model->Refresh();
+    if (!m_laidOut)
+        LayOutColumns();
+    ResetRows();
+    const int row = current >= 0 ? m_model->RowOf(id) : -1;
+    if (row >= 0) {
+        SetTopRow(top);
+        SelectRow(row + 1, col);
+    } else if (!SelectRow(1, lcDescription)) {
+        Announce(-1);
+    }
+}
+
 int TRecordGrid::RowCount() const
 {
     return m_model->Count() + 1;

@@ -31,6 +31,9 @@ public:
     // Lists the records the text finds (the model's filter), lays the columns out on the first
     // call, and selects the first listed record (or none).
     void SetFilter(const std::string& text);
+    // Lists again with the same text, keeping the current record and the top row where the
+    // record is still listed (a page shown again, a search typed and taken back).
+    void Relist();
 
     int RowCount() const;
     // The current row and column; 0 when no data row is current.

@@ -328,6 +328,8 @@ void TpgRecords::RefreshPage()
         });
         m_grid->SetFilter(search);
         m_listPanel->setMinimumWidth(std::max(350, m_grid->ColumnWidthsSum() + 32));
+    } else if (search == m_grid->PageModel().FilterText()) {
+        m_grid->Relist();
     } else {
         m_grid->SetFilter(search);
     }
@@ -355,8 +357,13 @@ void TpgRecords::SearchChanged()
 void TpgRecords::TimerFired()
 {
     tmrUpdate->stop();
-    if (m_grid)
-        m_grid->SetFilter(edtSearch->text().toStdString());
+    if (!m_grid)
+        return;
+    const std::string search = edtSearch->text().toStdString();
+    if (search == m_grid->PageModel().FilterText())
+        m_grid->Relist();
+    else
+        m_grid->SetFilter(search);
 }
 
 void TpgRecords::SelectionChanged()
