@@ -3,6 +3,7 @@
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uTumbralException.h"
 #include "core/engine/uSystemType.h"
+#include "core/storage/uRecordTraits.h"
 #include "core/storage/uTumbralFile.h"
 #include "core/workspace/uKeyMatrixModel.h"
 #include "core/workspace/uTypedCuts.h"
@@ -139,7 +140,7 @@ TKeysPageModel::Apply(const RKey& key, int col, const std::string& text, RKey& c
     TCellCheck check;
     switch (col) {
     case lcNumber: {
-        const std::string number = CleanRecordNumber(text);
+        const std::string number = CleanNumberText(text);
         PKey owner = number.empty() ? nullptr : File().FindKeyByNumber(number);
         check = CheckRecordNumber(number,
                                   owner && owner->key_id != key.key_id,
@@ -155,7 +156,7 @@ TKeysPageModel::Apply(const RKey& key, int col, const std::string& text, RKey& c
         break;
     case lcThird: {
         TSystemType* type = File().GetSystemType();
-        const std::string typed = TrimBlanks(text);
+        const std::string typed = TrimmedText(text);
         if (!type || key.key_version > 0) {
             check.Valid = false;
             check.Problem = type ? Phrase("Cuts_Released") : std::string();
@@ -231,18 +232,12 @@ int TKeysPageModel::KindCount() const
     return File().KeyCount();
 }
 
-int64_t TKeysPageModel::IdByOrder(int position) const
+std::vector<int64_t> TKeysPageModel::FilteredIds(const std::string& text) const
 {
-    PKey key = File().KeyByOrder(position);
-    return key ? key->key_id : 0;
-}
-
-bool TKeysPageModel::MatchesFilter(int position, const std::string& upper) const
-{
-    const RKey* key = File().KeyByOrder(position);
-    return key
-           && (key->key_number.find(upper) != std::string::npos
-               || UpperCaseText(key->key_description).find(upper) != std::string::npos);
+    std::vector<int64_t> ids;
+    for (const auto* r : File().FilterKeys(text))
+        ids.push_back(r->key_id);
+    return ids;
 }
 
 int TKeysPageModel::OrderPositionOf(int64_t id) const

@@ -1,6 +1,7 @@
 #include "core/workspace/uLocksPageModel.h"
 
 #include "core/common/TumbralTranslate.h"
+#include "core/storage/uRecordTraits.h"
 #include "core/storage/uTumbralFile.h"
 
 #include <charconv>
@@ -120,7 +121,7 @@ TLocksPageModel::Apply(const RLock& lock, int col, const std::string& text, RLoc
     TCellCheck check;
     switch (col) {
     case lcNumber: {
-        const std::string number = CleanRecordNumber(text);
+        const std::string number = CleanNumberText(text);
         PLock owner = number.empty() ? nullptr : File().FindLockByNumber(number);
         check = CheckRecordNumber(number,
                                   owner && owner->lock_id != lock.lock_id,
@@ -132,7 +133,7 @@ TLocksPageModel::Apply(const RLock& lock, int col, const std::string& text, RLoc
         break;
     }
     case lcDescription:
-        changed.lock_description = TrimBlanks(text);
+        changed.lock_description = TrimmedText(text);
         break;
     case lcThird: {
         int64_t id = 0;
@@ -191,18 +192,12 @@ int TLocksPageModel::KindCount() const
     return File().LockCount();
 }
 
-int64_t TLocksPageModel::IdByOrder(int position) const
+std::vector<int64_t> TLocksPageModel::FilteredIds(const std::string& text) const
 {
-    PLock lock = File().LockByOrder(position);
-    return lock ? lock->lock_id : 0;
-}
-
-bool TLocksPageModel::MatchesFilter(int position, const std::string& upper) const
-{
-    const RLock* lock = File().LockByOrder(position);
-    return lock
-           && (lock->lock_number.find(upper) != std::string::npos
-               || UpperCaseText(lock->lock_description).find(upper) != std::string::npos);
+    std::vector<int64_t> ids;
+    for (const auto* r : File().FilterLocks(text))
+        ids.push_back(r->lock_id);
+    return ids;
 }
 
 int TLocksPageModel::OrderPositionOf(int64_t id) const

@@ -31,8 +31,7 @@ public:
 
 protected:
     int KindCount() const override;
-    int64_t IdByOrder(int position) const override;
-    bool MatchesFilter(int position, const std::string& upper) const override;
+    std::vector<int64_t> FilteredIds(const std::string& text) const override;
     int OrderPositionOf(int64_t id) const override;
     void MoveInOrder(int from, int to) override;
     void DeleteRecord(int64_t id) override;

@@ -7,91 +7,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The capital of a lower-case letter of the two-byte UTF-8 range (U+0080 to U+07FF), or the code
-// point itself. Capitals of these letters lie in the same range, so the text keeps its length.
-char32_t UpperOf(char32_t c)
-{
-    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return c - 0x20;
-    if (c == 0xFF)
-        return 0x178;
-    // Latin Extended-A: capital and small letter side by side, the capital first in most runs.
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
-        return (c & 1) ? c - 1 : c;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-        return (c & 1) ? c : c - 1;
-    // Greek, with the final sigma and the accented vowels.
-    if (c == 0x3C2)
-        return 0x3A3;
-    if (c >= 0x3B1 && c <= 0x3CB)
-        return c - 0x20;
-    if (c == 0x3AC)
-        return 0x386;
-    if (c >= 0x3AD && c <= 0x3AF)
-        return c - 0x25;
-    if (c == 0x3CC)
-        return 0x38C;
-    if (c == 0x3CD || c == 0x3CE)
-        return c - 0x3F;
-    // Cyrillic.
-    if (c >= 0x430 && c <= 0x44F)
-        return c - 0x20;
-    if (c >= 0x450 && c <= 0x45F)
-        return c - 0x50;
-    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF))
-        return (c & 1) ? c - 1 : c;
-    return c;
-}
-
-bool IsBlankOrControl(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
-}
-
-} // namespace
-
-std::string UpperCaseText(const std::string& text)
-{
-    std::string out = text;
-    for (size_t i = 0; i < out.size(); ++i) {
-        const auto b = static_cast<unsigned char>(out[i]);
-        if (b >= 'a' && b <= 'z') {
-            out[i] = static_cast<char>(b - 0x20);
-            continue;
-        }
-        if ((b & 0xE0) != 0xC0 || i + 1 >= out.size())
-            continue;
-        const auto b2 = static_cast<unsigned char>(out[i + 1]);
-        if ((b2 & 0xC0) != 0x80)
-            continue;
-        const char32_t c = (static_cast<char32_t>(b & 0x1F) << 6) | (b2 & 0x3F);
-        const char32_t u = UpperOf(c);
-        if (u != c && u >= 0x80 && u <= 0x7FF) {
-            out[i] = static_cast<char>(0xC0 | (u >> 6));
-            out[i + 1] = static_cast<char>(0x80 | (u & 0x3F));
-        }
-        ++i;
-    }
-    return out;
-}
-
-std::string TrimBlanks(const std::string& text)
-{
-    size_t start = 0, end = text.size();
-    while (start < end && IsBlankOrControl(text[start]))
-        ++start;
-    while (end > start && IsBlankOrControl(text[end - 1]))
-        --end;
-    return text.substr(start, end - start);
-}
-
-std::string CleanRecordNumber(const std::string& text)
-{
-    return TrimBlanks(UpperCaseText(text));
-}
-
 TCellCheck CheckRecordNumber(const std::string& number,
                              bool inUseByOther,
                              const char* requiredPhrase,
@@ -118,14 +33,8 @@ void TRecordPageModel::SetFilter(const std::string& text)
     CancelEdit();
     m_filter = text;
     m_ids.clear();
-    if (!m_file.IsOpen())
-        return;
-    const std::string upper = UpperCaseText(text);
-    const int count = KindCount();
-    m_ids.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        if (upper.empty() || MatchesFilter(i, upper))
-            m_ids.push_back(IdByOrder(i));
+    if (m_file.IsOpen())
+        m_ids = FilteredIds(text);
 }
 
 int64_t TRecordPageModel::IdAt(int row) const

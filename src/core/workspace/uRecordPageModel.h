@@ -8,14 +8,6 @@
 
 class TTumbralFile;
 
-// The text a search or a typed number is compared in: upper case. Letters of the Latin, Greek
-// and Cyrillic alphabets are turned into capitals (UTF-8); every other character stays as it is.
-std::string UpperCaseText(const std::string& text);
-// The text without blanks and control characters at both ends.
-std::string TrimBlanks(const std::string& text);
-// A number as typed into a cell: upper-cased, then trimmed.
-std::string CleanRecordNumber(const std::string& text);
-
 // What a text typed into a cell would do.
 struct TCellCheck
 {
@@ -132,8 +124,8 @@ public:
 protected:
     // The kind's parts of the project file.
     virtual int KindCount() const = 0;
-    virtual int64_t IdByOrder(int position) const = 0;
-    virtual bool MatchesFilter(int position, const std::string& upper) const = 0;
+    // The ids the project file's search finds for the text, in order.
+    virtual std::vector<int64_t> FilteredIds(const std::string& text) const = 0;
     virtual int OrderPositionOf(int64_t id) const = 0;
     virtual void MoveInOrder(int from, int to) = 0;
     virtual void DeleteRecord(int64_t id) = 0;

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "core/storage/uMinSqlite3.h"
+#include "core/storage/uRecordTraits.h"
 #include "core/workspace/uKeysPageModel.h"
 #include "core/workspace/uLocksPageModel.h"
 
@@ -55,9 +56,9 @@ TEST_F(RecordPageModel, UpperCaseAndCleanNumbers)
         {"日本", "日本"},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(UpperCaseText(in), out) << in;
-    EXPECT_EQ(CleanRecordNumber(" \tk1 a\r\n"), "K1 A");
-    EXPECT_EQ(TrimBlanks("  Front door \n"), "Front door");
+        EXPECT_EQ(UpperCaseUtf8(in), out) << in;
+    EXPECT_EQ(CleanNumberText(" \tk1 a\r\n"), "K1 A");
+    EXPECT_EQ(TrimmedText("  Front door \n"), "Front door");
 }
 
 TEST_F(RecordPageModel, TheFilterFindsNumbersAndDescriptionsInKeyOrder)
