@@ -1,7 +1,9 @@
 #include "UiTestSupport.h"
 #include "core/common/uPrompts.h"
 #include "core/engine/uSystemType_GenericInline.h"
+#include "core/jobs/uTumbralJob.h"
 #include "core/shell/uGlobal.h"
+#include "core/storage/uMinSqlite3.h"
 #include "core/storage/uTumbralFile.h"
 #include "core/workspace/uKeysPageModel.h"
 #include "ui/common/uQtPlatform.h"
@@ -9,13 +11,17 @@
 #include "ui/workspace/uKeysGrid.h"
 #include "ui/workspace/ufrmProject.h"
 #include "ui/workspace/upgKeys.h"
+#include "ui/workspace/upgLocks.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -94,6 +100,80 @@ protected:
         for (int i = 0; i < File().KeyCount(); ++i)
             numbers.push_back(File().KeyByOrder(i)->key_number);
         return numbers;
+    }
+
+    static void DbExec(const std::string& sql)
+    {
+        auto q = File().Database().CreateQuery();
+        q->SetSQL(sql);
+        q->Execute();
+        q->Close();
+    }
+
+    // Until releases are made from the program, a release is its row and the versions.
+    static void Release(const std::vector<std::string>& numbers)
+    {
+        DbExec("insert or ignore into releases(release_id, release_date) "
+               "values(1, '2024-03-05 10:00:00')");
+        for (const auto& n : numbers) {
+            PKey key = File().FindKeyByNumber(n);
+            key->key_cuts = "135246";
+            key->key_version = 1;
+            File().UpdateKey(*key);
+        }
+    }
+
+    static int64_t NewJob(const std::string& title, TJobStatus status = TJobStatus::js_Quote)
+    {
+        TTumbralJob job(File());
+        job.CreateNew(title);
+        if (status != TJobStatus::js_Quote) {
+            job.Status = status;
+            job.Save();
+        }
+        return job.JobId;
+    }
+
+    std::vector<std::string> JobListCaptions()
+    {
+        std::vector<std::string> captions;
+        for (int i = 0; i < Page().JobList()->count(); ++i)
+            captions.push_back(Page().JobList()->itemText(i).toStdString());
+        return captions;
+    }
+
+    void ChooseJob(int64_t jobId)
+    {
+        QComboBox* box = Page().JobList();
+        box->setCurrentIndex(box->findData(QVariant::fromValue<qlonglong>(jobId)));
+    }
+
+    // Types a quantity into the box and presses Enter.
+    void TypeQuantity(const QString& text)
+    {
+        QLineEdit* box = Page().QuantityBox();
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    // The instance grid's rows: stamping, job title and the text colour.
+    struct TInstanceRow
+    {
+        std::string Stamping, Job;
+        QColor Colour;
+    };
+
+    std::vector<TInstanceRow> Instances()
+    {
+        std::vector<TInstanceRow> rows;
+        QAbstractItemModel* m = Page().InstanceGrid()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            rows.push_back({m->index(r, 0).data().toString().toStdString(),
+                            m->index(r, 1).data().toString().toStdString(),
+                            m->index(r, 0).data(Qt::ForegroundRole).value<QColor>()});
+        return rows;
     }
 
     QLineEdit* CellEditor() { return qobject_cast<QLineEdit*>(Grid().Editor()); }
@@ -282,3 +362,114 @@ TEST_F(KeysPageTest, InsertGoesAfterTheCurrentKeyAndDeleteKeepsTheLastRow)
 }
 
 } // namespace
+
+TEST_F(KeysPageTest, TheJobListOffersTheOpenJobsAndBothPagesShareTheChoice)
+{
+    AddKeys({"K1"});
+    Page();
+    EXPECT_EQ(JobListCaptions(), std::vector<std::string>{"(no open jobs)"});
+    EXPECT_FALSE(Page().QuantityBox()->isVisible());
+
+    const int64_t first = NewJob("First");
+    NewJob("Closed", TJobStatus::js_Done);
+    const int64_t third = NewJob("Third");
+    // The last job made is the last chosen one.
+    File().SetInfo("LastJobId", std::to_string(first));
+    Page().RefreshPage();
+    EXPECT_EQ(JobListCaptions(), (std::vector<std::string>{"---", "First", "Third"}));
+    EXPECT_EQ(Page().SelectedJobId(), first);
+
+    ChooseJob(third);
+    EXPECT_EQ(File().LastJobId(), third);
+    m_window->ShowPage(TfrmProject::tsLocks);
+    QApplication::processEvents();
+    EXPECT_EQ(m_window->LocksPage()->SelectedJobId(), third);
+
+    // A choice no longer in the list falls back to the first item.
+    File().SetInfo("LastJobId", "junk");
+    Page().RefreshPage();
+    EXPECT_EQ(Page().SelectedJobId(), 0);
+}
+
+TEST_F(KeysPageTest, OnlyAReleasedKeyWithAChosenJobShowsTheQuantityBox)
+{
+    AddKeys({"K1", "K2"});
+    Release({"K2"});
+    const int64_t job = NewJob("Order");
+    Page();
+    ASSERT_EQ(Page().SelectedJobId(), job);
+    Grid().SelectKey(File().FindKeyByNumber("K1"));
+    EXPECT_FALSE(Page().QuantityBox()->isVisible());
+    Grid().SelectKey(File().FindKeyByNumber("K2"));
+    EXPECT_TRUE(Page().QuantityBox()->isVisible());
+    EXPECT_TRUE(Page().QuantityBox()->isEnabled());
+    EXPECT_EQ(Page().QuantityBox()->text(), "0");
+    ChooseJob(0);
+    EXPECT_FALSE(Page().QuantityBox()->isVisible());
+    EXPECT_TRUE(Page().QuantityBox()->text().isEmpty());
+}
+
+TEST_F(KeysPageTest, ATypedQuantityCreatesStampingsListedAsInstances)
+{
+    AddKeys({"K1", "K2"});
+    Release({"K1", "K2"});
+    const int64_t other = NewJob("Other");
+    const int64_t job = NewJob("Order");
+    File().SetKeyQuantity(other, File().FindKeyByNumber("K1")->key_id, 1);
+    Page();
+    PKey key = File().FindKeyByNumber("K1");
+    Grid().SelectKey(key);
+    ASSERT_EQ(Page().SelectedJobId(), job);
+
+    TypeQuantity("3");
+    EXPECT_EQ(File().GetKeyQuantity(job, key->key_id), 3);
+    EXPECT_EQ(File().GetKeyStampings(job, key->key_id).size(), 3U);
+    auto rows = Instances();
+    ASSERT_EQ(rows.size(), 4U);
+    int blue = 0, grey = 0;
+    for (const auto& r : rows) {
+        EXPECT_FALSE(r.Stamping.empty());
+        if (r.Job == "Order" && r.Colour == QColor(0, 0, 255))
+            ++blue;
+        if (r.Job == "Other" && r.Colour == QColor(80, 80, 80))
+            ++grey;
+    }
+    EXPECT_EQ(blue, 3);
+    EXPECT_EQ(grey, 1);
+
+    // Texts that are not whole numbers are refused: red while typed, the stored value back.
+    for (const char* text : {"abc", "", "2.5"}) {
+        QLineEdit* box = Page().QuantityBox();
+        box->setFocus();
+        box->selectAll();
+        if (*text)
+            QTest::keyClicks(box, text);
+        else
+            QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::red)) << text;
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(box->text(), "3") << text;
+        EXPECT_EQ(File().GetKeyQuantity(job, key->key_id), 3) << text;
+    }
+
+    // More than a line holds is refused with a message; the box shows what is stored.
+    m_prompts.shown.clear();
+    TypeQuantity("100001");
+    EXPECT_EQ(File().GetKeyQuantity(job, key->key_id), 3);
+    EXPECT_EQ(Page().QuantityBox()->text(), "3");
+    ASSERT_FALSE(m_prompts.shown.empty());
+    EXPECT_EQ(m_prompts.shown.back().kind, "error");
+
+    // An explicit 0 removes the line and its copies; the other job keeps its own.
+    TypeQuantity("0");
+    EXPECT_EQ(File().GetKeyQuantity(job, key->key_id), 0);
+    EXPECT_TRUE(File().GetKeyStampings(job, key->key_id).empty());
+    rows = Instances();
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].Job, "Other");
+
+    // Choosing the other job recolours its copies blue.
+    ChooseJob(other);
+    EXPECT_EQ(Instances()[0].Colour, QColor(0, 0, 255));
+    EXPECT_EQ(Page().QuantityBox()->text(), "1");
+}

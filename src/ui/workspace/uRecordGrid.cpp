@@ -95,14 +95,14 @@ QString EditorText(QWidget* editor)
     return {};
 }
 
+} // namespace
+
 void SetEditorColour(QWidget* editor, bool invalid)
 {
     QPalette pal = editor->palette();
     pal.setColor(QPalette::Base, invalid ? QColor(Qt::red) : QColor(Qt::white));
     editor->setPalette(pal);
 }
-
-} // namespace
 
 // Paints the cells as the page model says and makes the in-place editors: a line edit, or a pick
 // list where the model offers one.

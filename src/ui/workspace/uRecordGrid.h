@@ -12,6 +12,9 @@ class TRecordPageModel;
 class TRecordDelegate;
 class TRecordTableModel;
 
+// An editor's background: red while its text is refused, white otherwise.
+void SetEditorColour(QWidget* editor, bool invalid);
+
 // The grid of the Keys and Locks pages: a fixed handle column for dragging rows (the vertical
 // header), then number, description and the kind's own column, edited in place. It paints what
 // the page model says and forwards the user's actions to it; every rule lives in the model.

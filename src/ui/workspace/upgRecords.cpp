@@ -1,6 +1,7 @@
 #include "ui/workspace/upgRecords.h"
 
 #include "core/engine/uSystemType.h"
+#include "core/jobs/uJobFormat.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
 #include "core/workspace/uRecordPageModel.h"
@@ -279,6 +280,13 @@ TpgRecords::TpgRecords(QWidget* parent, const TRecordPageNames& names)
     edtQuantity->setObjectName("edtQuantity");
     edtQuantity->setFixedWidth(10 * fontMetrics().horizontalAdvance('0'));
     edtQuantity->installEventFilter(this);
+    connect(edtQuantity, &QLineEdit::textEdited, this, [this] { QuantityEdited(); });
+    connect(edtQuantity, &QLineEdit::editingFinished, this, [this] {
+        Guarded([this] { CommitQuantity(); });
+    });
+    connect(cbxJob, &QComboBox::currentIndexChanged, this, [this] {
+        Guarded([this] { JobChanged(); });
+    });
     for (QWidget* w : {static_cast<QWidget*>(cbxJob),
                        static_cast<QWidget*>(lblQuantity),
                        static_cast<QWidget*>(edtQuantity)})
@@ -296,6 +304,9 @@ TpgRecords::TpgRecords(QWidget* parent, const TRecordPageNames& names)
     grdIssues->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     grdIssues->horizontalHeader()->setHighlightSections(false);
     right->addWidget(grdIssues, 1);
+    connect(grdIssues, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        Guarded([this, index] { InstanceDoubleClicked(index.row(), index.column()); });
+    });
     m_splitter->addWidget(m_listPanel);
     m_splitter->addWidget(m_jobPanel);
     m_splitter->setStretchFactor(0, 1);
@@ -333,6 +344,7 @@ void TpgRecords::RefreshPage()
     } else {
         m_grid->SetFilter(search);
     }
+    FillJobList();
     SelectionChanged();
     const int zero = fontMetrics().horizontalAdvance('0');
     grdIssues->setColumnWidth(0, 15 * zero);
@@ -372,6 +384,8 @@ void TpgRecords::SelectionChanged()
     const bool has = CurrentRecord(id, version);
     m_actDelete->setEnabled(has && version <= 0);
     ShowPicture();
+    UpdateQuantityBox();
+    LoadInstances();
     // The picture column never shrinks below the widest picture shown.
     const int width = m_picturePanel->sizeHint().width();
     if (m_picturePanel->minimumWidth() < width)
@@ -441,6 +455,152 @@ void TpgRecords::DeleteClicked()
     m_grid->SelectRow(std::min(row, last), std::max(m_grid->Col(), 1));
 }
 
+int64_t TpgRecords::SelectedJobId() const
+{
+    return cbxJob->currentIndex() < 0 ? 0 : cbxJob->currentData().toLongLong();
+}
+
+void TpgRecords::FillJobList()
+{
+    TTumbralFile& file = Project();
+    {
+        const QSignalBlocker block(cbxJob);
+        cbxJob->clear();
+        if (file.IsOpen()) {
+            // Read first: another window may have added, closed or deleted jobs.
+            file.LoadJobs();
+            const std::vector<const RJob*> open = file.OpenJobs();
+            cbxJob->addItem(open.empty() ? Tr("NoJobsAvailable") : QStringLiteral("---"),
+                            QVariant::fromValue<qlonglong>(0));
+            for (const RJob* job : open)
+                cbxJob->addItem(QString::fromStdString(job->title),
+                                QVariant::fromValue<qlonglong>(job->job_id));
+            const int last = cbxJob->findData(QVariant::fromValue<qlonglong>(file.LastJobId()));
+            cbxJob->setCurrentIndex(std::max(last, 0));
+        } else {
+            cbxJob->addItem(Tr("NoJobsAvailable"), QVariant::fromValue<qlonglong>(0));
+        }
+    }
+    UpdateQuantityBox();
+}
+
+void TpgRecords::JobChanged()
+{
+    UpdateQuantityBox();
+    TTumbralFile& file = Project();
+    // Both pages share the choice through the project.
+    if (file.IsOpen() && file.LastJobId() != SelectedJobId())
+        file.SetInfo("LastJobId", std::to_string(SelectedJobId()));
+    ShowInstances();
+}
+
+void TpgRecords::UpdateQuantityBox()
+{
+    const bool wasUpdating = m_updating;
+    m_updating = true;
+    int64_t id = 0, version = 0;
+    const int64_t job = SelectedJobId();
+    // Only records frozen in a release can be ordered.
+    if (Project().IsOpen() && CurrentRecord(id, version) && version > 0 && job != 0) {
+        m_quantityRecord = id;
+        m_quantityJob = job;
+        m_quantity =
+            m_names.Locks ? Project().GetLockQuantity(job, id) : Project().GetKeyQuantity(job, id);
+        edtQuantity->setText(QString::number(m_quantity));
+        edtQuantity->setEnabled(true);
+        edtQuantity->setVisible(true);
+    } else {
+        m_quantityRecord = m_quantityJob = m_quantity = 0;
+        edtQuantity->clear();
+        edtQuantity->setEnabled(false);
+        edtQuantity->setVisible(false);
+    }
+    SetEditorColour(edtQuantity, false);
+    m_updating = wasUpdating;
+}
+
+void TpgRecords::QuantityEdited()
+{
+    int64_t q = 0;
+    SetEditorColour(edtQuantity, !TryReadInt64(edtQuantity->text().toStdString(), q));
+}
+
+void TpgRecords::CommitQuantity()
+{
+    if (m_updating || m_quantityRecord == 0 || m_quantityJob == 0 || !Project().IsOpen())
+        return;
+    int64_t q = 0;
+    // A text that is not a whole number is refused rather than taken as 0: only an explicit 0
+    // (or a negative number) removes the line and its stamped copies.
+    if (!TryReadInt64(edtQuantity->text().toStdString(), q)) {
+        UpdateQuantityBox();
+        return;
+    }
+    if (q == m_quantity || (q < 0 && m_quantity == 0)) {
+        UpdateQuantityBox();
+        return;
+    }
+    try {
+        if (m_names.Locks)
+            Project().SetLockQuantity(m_quantityJob, m_quantityRecord, q);
+        else
+            Project().SetKeyQuantity(m_quantityJob, m_quantityRecord, q);
+    } catch (...) {
+        // Refused (too large, job closed meanwhile): the box shows what is stored.
+        UpdateQuantityBox();
+        LoadInstances();
+        throw;
+    }
+    UpdateQuantityBox();
+    LoadInstances();
+}
+
+void TpgRecords::LoadInstances()
+{
+    int64_t id = 0, version = 0;
+    if (!Project().IsOpen() || !CurrentRecord(id, version))
+        m_instanceList.clear();
+    else
+        m_instanceList =
+            m_names.Locks ? Project().GetLockInstances(id) : Project().GetKeyInstances(id);
+    ShowInstances();
+}
+
+void TpgRecords::ShowInstances()
+{
+    const int64_t selected = SelectedJobId();
+    std::vector<TInstanceTableModel::TRow> rows;
+    rows.reserve(m_instanceList.size());
+    for (const RJobInstance& i : m_instanceList) {
+        TInstanceTableModel::TRow row;
+        row.JobId = i.job_id;
+        row.Stamping = QString::fromStdString(i.stamping);
+        const bool open = i.job_known && i.job_status == TJobStatus::js_Quote;
+        if (i.job_known)
+            row.Title = QString::fromStdString(i.job_title);
+        // Blue: the chosen job's copies; grey: another open job's; black: closed or unknown.
+        row.Colour = !open                  ? QColor(0, 0, 0)
+                     : i.job_id == selected ? QColor(0, 0, 255)
+                                            : QColor(80, 80, 80);
+        rows.push_back(std::move(row));
+    }
+    m_instances->SetRows(std::move(rows));
+}
+
+void TpgRecords::InstanceDoubleClicked(int row, int col)
+{
+    const TInstanceTableModel::TRow* instance = m_instances->RowAt(row);
+    if (col != 1 || !instance)
+        return;
+    // The job window opens here once it is installed; until then a double click does nothing.
+    if (!JobWindowOpener())
+        return;
+    JobWindowOpener()(this, instance->JobId);
+    // The job window may have changed quantities, stampings, titles or statuses.
+    FillJobList();
+    SelectionChanged();
+}
+
 void TpgRecords::ArrangeControls()
 {
     TQtLayout grid;
@@ -455,8 +615,11 @@ bool TpgRecords::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::KeyPress && (watched == edtSearch || watched == edtQuantity)) {
         auto* key = static_cast<QKeyEvent*>(e);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (watched == edtQuantity)
+                Guarded([this] { CommitQuantity(); });
             return true;
+        }
     }
     return TfrmTumbralBase::eventFilter(watched, e);
 }

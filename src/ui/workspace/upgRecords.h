@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/TumbralTypes.h"
 #include "ui/common/ufrmTumbralBase.h"
 
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -85,6 +87,11 @@ public:
     // The button commands, as a click runs them (tests call them too).
     void InsertClicked();
     void DeleteClicked();
+    // Writes the quantity box's text as the current record's quantity in the selected job, as
+    // leaving the box or Enter does.
+    void CommitQuantity();
+    // The job chosen in the job list (0 for none).
+    int64_t SelectedJobId() const;
 
 protected:
     TpgRecords(QWidget* parent, const TRecordPageNames& names);
@@ -111,6 +118,13 @@ private:
     void TimerFired();
     void SelectionChanged();
     void ShowPicture();
+    void FillJobList();
+    void JobChanged();
+    void UpdateQuantityBox();
+    void QuantityEdited();
+    void LoadInstances();
+    void ShowInstances();
+    void InstanceDoubleClicked(int row, int col);
 
     TRecordPageNames m_names;
     QWidget* m_picturePanel = nullptr;
@@ -134,6 +148,12 @@ private:
     QLineEdit* edtQuantity = nullptr;
     QTableView* grdIssues = nullptr;
     TInstanceTableModel* m_instances = nullptr;
+    std::vector<RJobInstance> m_instanceList;
+    // The record and job whose quantity the box shows, and that quantity: a commit writes to
+    // these even when the selection moved meanwhile.
+    int64_t m_quantityRecord = 0;
+    int64_t m_quantityJob = 0;
+    int64_t m_quantity = 0;
     QTimer* tmrUpdate = nullptr;
     TRecordGrid* m_grid = nullptr;
     // The job list and quantity box are being filled: their change handlers stay quiet.
