@@ -1,7 +1,9 @@
 #include "UiTestSupport.h"
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uPrompts.h"
+#include "core/jobs/uTumbralJob.h"
 #include "core/shell/uGlobal.h"
+#include "core/storage/uMinSqlite3.h"
 #include "core/storage/uTumbralFile.h"
 #include "core/workspace/uLocksPageModel.h"
 #include "ui/common/uQtPlatform.h"
@@ -13,6 +15,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -93,6 +97,48 @@ TEST_F(LocksPageTest, TheHardwareIsChosenFromAListLedByTheDefault)
     Page().DeleteClicked();
     EXPECT_EQ(File().LockCount(), 2);
     EXPECT_FALSE(Page().PictureBox()->size().isEmpty());
+}
+
+TEST_F(LocksPageTest, AReleasedCylinderIsOrderedFromTheQuantityBox)
+{
+    File().InsertLocks(-1, {"L1", "L2"});
+    {
+        auto q = File().Database().CreateQuery();
+        q->SetSQL("insert into releases(release_id, release_date) values(1, '2024-03-05')");
+        q->Execute();
+        q->Close();
+    }
+    PLock released = File().FindLockByNumber("L2");
+    released->lock_version = 1;
+    File().UpdateLock(*released);
+    TTumbralJob job(File());
+    job.CreateNew("Order");
+
+    Page();
+    Grid().SelectLock(File().FindLockByNumber("L1"));
+    EXPECT_FALSE(Page().QuantityBox()->isVisible());
+    Grid().SelectLock(released);
+    QLineEdit* box = Page().QuantityBox();
+    ASSERT_TRUE(box->isVisible());
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "2");
+    // Leaving the box commits as Enter does.
+    Page().SearchBox()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(File().GetLockQuantity(job.JobId, released->lock_id), 2);
+    EXPECT_EQ(File().GetLockStampings(job.JobId, released->lock_id).size(), 2U);
+    EXPECT_EQ(Page().InstanceGrid()->model()->rowCount(), 2);
+
+    // A double click on a job title opens that job once the job window is installed.
+    std::vector<int64_t> opened;
+    SetJobWindowOpener([&opened](QWidget*, int64_t jobId) { opened.push_back(jobId); });
+    QTableView* grid = Page().InstanceGrid();
+    // Only the job column opens the job.
+    for (int col : {0, 1})
+        emit grid->doubleClicked(grid->model()->index(0, col));
+    SetJobWindowOpener({});
+    EXPECT_EQ(opened, std::vector<int64_t>{job.JobId});
 }
 
 } // namespace
