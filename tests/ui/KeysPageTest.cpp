@@ -473,3 +473,21 @@ TEST_F(KeysPageTest, ATypedQuantityCreatesStampingsListedAsInstances)
     EXPECT_EQ(Instances()[0].Colour, QColor(0, 0, 255));
     EXPECT_EQ(Page().QuantityBox()->text(), "1");
 }
+
+TEST_F(KeysPageTest, AKeyWithoutCutsShowsAnEmptyPictureAndTheColumnKeepsItsWidth)
+{
+    AddKeys({"K1", "K2"});
+    PKey cut = File().FindKeyByNumber("K2");
+    cut->key_cuts = "135246";
+    File().UpdateKey(*cut);
+    Page();
+    Grid().SelectKey(File().FindKeyByNumber("K1"));
+    EXPECT_EQ(Page().Picture().width(), 0);
+    EXPECT_EQ(Page().PictureBox()->width(), 100);
+    Grid().SelectKey(cut);
+    const int drawn = Page().Picture().width();
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(drawn, 600);
+    Grid().SelectKey(File().FindKeyByNumber("K1"));
+    EXPECT_GE(Page().PictureBox()->parentWidget()->minimumWidth(), std::max(100, drawn));
+}

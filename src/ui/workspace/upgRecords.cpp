@@ -418,7 +418,12 @@ QImage TpgRecords::DrawOn(
         TQtCanvas canvas(painter, width, height);
         draw(*file.GetSystemType(), canvas, used);
     }
-    return image.copy(0, 0, std::clamp(used.right, 0, width), std::clamp(used.bottom, 0, height));
+    const int w = std::clamp(used.right, 0, width), h = std::clamp(used.bottom, 0, height);
+    // Nothing drawn (a key without cuts): an empty picture. QImage::copy would take an empty
+    // rectangle for the whole image.
+    if (w == 0 || h == 0)
+        return {};
+    return image.copy(0, 0, w, h);
 }
 
 void TpgRecords::InsertClicked()

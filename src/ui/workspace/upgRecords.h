@@ -26,7 +26,7 @@ class TCanvas;
 class TSystemType;
 struct TRect;
 
-// Opens the job window on a job, modally (the job window's issue installs it). Until one is
+// Opens the job window on a job, modally (installed by the job window). Until one is
 // installed a double click on an instance opens nothing.
 using TJobWindowOpener = std::function<void(QWidget* parent, int64_t jobId)>;
 void SetJobWindowOpener(TJobWindowOpener opener);
