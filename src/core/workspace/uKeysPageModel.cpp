@@ -60,6 +60,10 @@ TKeysPageModel::TKeysPageModel(TTumbralFile& file)
     : TRecordPageModel(file)
 {}
 
+TKeysPageModel::TKeysPageModel(TFileSource file)
+    : TRecordPageModel(std::move(file))
+{}
+
 PKey TKeysPageModel::KeyAt(int row) const
 {
     const int64_t id = IdAt(row);

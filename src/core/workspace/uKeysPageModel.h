@@ -12,6 +12,7 @@
 class TKeysPageModel : public TRecordPageModel
 {
 public:
+    explicit TKeysPageModel(TFileSource file);
     explicit TKeysPageModel(TTumbralFile& file);
 
     PKey KeyAt(int row) const;

@@ -34,6 +34,10 @@ TLocksPageModel::TLocksPageModel(TTumbralFile& file)
     : TRecordPageModel(file)
 {}
 
+TLocksPageModel::TLocksPageModel(TFileSource file)
+    : TRecordPageModel(std::move(file))
+{}
+
 PLock TLocksPageModel::LockAt(int row) const
 {
     const int64_t id = IdAt(row);

@@ -12,6 +12,7 @@
 class TLocksPageModel : public TRecordPageModel
 {
 public:
+    explicit TLocksPageModel(TFileSource file);
     explicit TLocksPageModel(TTumbralFile& file);
 
     PLock LockAt(int row) const;

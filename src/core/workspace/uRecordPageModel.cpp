@@ -24,8 +24,12 @@ TCellCheck CheckRecordNumber(const std::string& number,
     return check;
 }
 
+TRecordPageModel::TRecordPageModel(TFileSource file)
+    : m_file(std::move(file))
+{}
+
 TRecordPageModel::TRecordPageModel(TTumbralFile& file)
-    : m_file(file)
+    : m_file([&file]() -> TTumbralFile& { return file; })
 {}
 
 void TRecordPageModel::SetFilter(const std::string& text)
@@ -33,7 +37,7 @@ void TRecordPageModel::SetFilter(const std::string& text)
     CancelEdit();
     m_filter = text;
     m_ids.clear();
-    if (m_file.IsOpen())
+    if (File().IsOpen())
         m_ids = FilteredIds(text);
 }
 
@@ -51,7 +55,7 @@ int TRecordPageModel::RowOf(int64_t id) const
 
 int TRecordPageModel::OrderPosition(int row) const
 {
-    if (row < 0 || row >= Count() || !m_file.IsOpen())
+    if (row < 0 || row >= Count() || !File().IsOpen())
         return -1;
     return OrderPositionOf(m_ids[static_cast<size_t>(row)]);
 }
@@ -100,7 +104,7 @@ bool TRecordPageModel::Delete(int row)
 
 int64_t TRecordPageModel::Insert(int row, const std::vector<std::string>& numbers)
 {
-    if (numbers.empty() || !m_file.IsOpen())
+    if (numbers.empty() || !File().IsOpen())
         return 0;
     CancelEdit();
     const int position = OrderPosition(row);

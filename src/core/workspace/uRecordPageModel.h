@@ -3,6 +3,7 @@
 #include "core/common/uCanvas.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,16 @@ struct TEditChoice
 class TRecordPageModel
 {
 public:
+    // The project file is asked for on every use: a window's model outlives an exchange of the
+    // program's project file object.
+    using TFileSource = std::function<TTumbralFile&()>;
+    explicit TRecordPageModel(TFileSource file);
     explicit TRecordPageModel(TTumbralFile& file);
     virtual ~TRecordPageModel() = default;
     TRecordPageModel(const TRecordPageModel&) = delete;
     TRecordPageModel& operator=(const TRecordPageModel&) = delete;
 
-    TTumbralFile& File() const { return m_file; }
+    TTumbralFile& File() const { return m_file(); }
 
     // Lists every record in order when the upper-cased text is empty, else those whose number
     // contains it or whose upper-cased description does. Drops a pending edit. Nothing is listed
@@ -135,7 +140,7 @@ protected:
     void SetPendingId(int64_t id) { m_pendingId = id; }
 
 private:
-    TTumbralFile& m_file;
+    TFileSource m_file;
     std::string m_filter;
     std::vector<int64_t> m_ids;
     int64_t m_pendingId = 0;

@@ -4,7 +4,10 @@
 #include "core/workspace/uKeysPageModel.h"
 
 TKeysGrid::TKeysGrid(QWidget* parent)
-    : TRecordGrid(parent, std::make_unique<TKeysPageModel>(Global().ProjectFile()), true)
+    : TRecordGrid(
+        parent,
+        std::make_unique<TKeysPageModel>([]() -> TTumbralFile& { return Global().ProjectFile(); }),
+        true)
 {
     setObjectName("_KeysGrid");
 }

@@ -4,7 +4,10 @@
 #include "core/workspace/uLocksPageModel.h"
 
 TLocksGrid::TLocksGrid(QWidget* parent)
-    : TRecordGrid(parent, std::make_unique<TLocksPageModel>(Global().ProjectFile()), false)
+    : TRecordGrid(
+        parent,
+        std::make_unique<TLocksPageModel>([]() -> TTumbralFile& { return Global().ProjectFile(); }),
+        false)
 {
     setObjectName("_LocksGrid");
 }
