@@ -854,9 +854,6 @@ void TSystemType_GenericInline::StoreResults()
         m_file.SaveDirtyKeys();
         TShearLines sl;
         for (PLock l : m_file.LocksById()) {
-            // A released lock keeps the pinning it was released with.
-            if (l->lock_version > 0)
-                continue;
             ComputeShearLines(sl, l);
             std::string pinning = ShearLinesToPinning(sl);
             if (pinning != l->lock_pinning) {
