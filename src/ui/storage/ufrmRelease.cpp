@@ -282,7 +282,7 @@ TfrmRelease::TfrmRelease(QWidget* parent)
     grdKeys->setColumnWidth(2, 3 * h);
     grdLocks->setColumnWidth(0, 3 * h);
     grdLocks->setColumnWidth(1, 8 * h);
-    resize(60 * QFontMetrics(font()).horizontalAdvance('0'), 30 * h / 2);
+    resize(100 * QFontMetrics(font()).horizontalAdvance('0'), 25 * h);
     InitializeForm();
 }
 
