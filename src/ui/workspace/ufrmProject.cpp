@@ -2,6 +2,7 @@
 
 #include "core/common/uColours.h"
 #include "ui/common/uQtPlatform.h"
+#include "ui/storage/upgReleases.h"
 #include "ui/workspace/upgGeneral.h"
 #include "ui/workspace/upgHardware.h"
 #include "ui/workspace/upgKeyMatrix.h"
@@ -59,7 +60,7 @@ constexpr TButtonDef kButtons[] = {
     {"btnKeyMatrixTab", TfrmProject::tsKeyMatrix, true},
     {"btnKeysTab", TfrmProject::tsKeys, true},
     {"btnLocksTab", TfrmProject::tsLocks, true},
-    {"btnReleasesTab", TfrmProject::tsReleases, false},
+    {"btnReleasesTab", TfrmProject::tsReleases, true},
     {"btnJobsTab", TfrmProject::tsJobs, false},
 };
 
@@ -175,6 +176,12 @@ void TfrmProject::BuildPages()
         m_pgLocks = new TpgLocks(m_sheets[tsLocks]);
         EmbedPage(m_pgLocks, m_sheets[tsLocks], true);
     }
+    if (!m_pgReleases) {
+        m_pgReleases = new TpgReleases(m_sheets[tsReleases]);
+        EmbedPage(m_pgReleases, m_sheets[tsReleases], true);
+        // A roll-back read the tables again: every page shows them anew.
+        connect(m_pgReleases, &TpgReleases::ProjectReloaded, this, [this] { ReloadPages(); });
+    }
 }
 
 void TfrmProject::TranslateForm()
@@ -213,6 +220,7 @@ void TfrmProject::ReloadPages()
     m_pgKeyMatrix->RefreshPage();
     m_pgKeys->RefreshPage();
     m_pgLocks->RefreshPage();
+    m_pgReleases->RefreshPage();
     RefreshView();
 }
 
@@ -328,6 +336,10 @@ void TfrmProject::PageChanged()
     case tsLocks:
         if (m_pgLocks)
             m_pgLocks->RefreshPage();
+        break;
+    case tsReleases:
+        if (m_pgReleases)
+            m_pgReleases->RefreshPage();
         break;
     default:
         break;

@@ -14,6 +14,7 @@ class TpgKeySystem;
 class TpgKeyMatrix;
 class TpgKeys;
 class TpgLocks;
+class TpgReleases;
 class TShapeOutline;
 
 // The workspace of the open project: a column of page buttons and the pages, each a form of
@@ -65,6 +66,8 @@ public:
 
     TpgLocks* LocksPage() const { return m_pgLocks; }
 
+    TpgReleases* ReleasesPage() const { return m_pgReleases; }
+
     QWidget* CurrentTabOutline() const;
     QColor OutlineColour() const;
 
@@ -93,6 +96,7 @@ private:
     TpgKeyMatrix* m_pgKeyMatrix = nullptr;
     TpgKeys* m_pgKeys = nullptr;
     TpgLocks* m_pgLocks = nullptr;
+    TpgReleases* m_pgReleases = nullptr;
     bool m_handlingClick = false;
     bool m_activated = false;
 };
