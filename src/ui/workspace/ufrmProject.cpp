@@ -2,12 +2,14 @@
 
 #include "core/common/uColours.h"
 #include "ui/common/uQtPlatform.h"
+#include "ui/jobs/upgJobs.h"
 #include "ui/workspace/upgGeneral.h"
 #include "ui/workspace/upgHardware.h"
 #include "ui/workspace/upgKeyMatrix.h"
 #include "ui/workspace/upgKeySystem.h"
 #include "ui/workspace/upgKeys.h"
 #include "ui/workspace/upgLocks.h"
+#include "ui/workspace/upgRecords.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -60,7 +62,7 @@ constexpr TButtonDef kButtons[] = {
     {"btnKeysTab", TfrmProject::tsKeys, true},
     {"btnLocksTab", TfrmProject::tsLocks, true},
     {"btnReleasesTab", TfrmProject::tsReleases, false},
-    {"btnJobsTab", TfrmProject::tsJobs, false},
+    {"btnJobsTab", TfrmProject::tsJobs, true},
 };
 
 constexpr const char* kSheetNames[] = {"tsGeneral",
@@ -142,6 +144,8 @@ TfrmProject::TfrmProject(QWidget* parent)
         connect(shortcut, &QShortcut::activated, this, [this, sheet] { PageButtonClick(sheet); });
     }
 
+    // The instance grids of the Keys and Locks pages open jobs in the job window.
+    SetJobWindowOpener(OpenJobWindow);
     InitializeForm();
     _pc->setCurrentIndex(tsGeneral);
     CheckOutlineColour();
@@ -174,6 +178,10 @@ void TfrmProject::BuildPages()
     if (!m_pgLocks) {
         m_pgLocks = new TpgLocks(m_sheets[tsLocks]);
         EmbedPage(m_pgLocks, m_sheets[tsLocks], true);
+    }
+    if (!m_pgJobs) {
+        m_pgJobs = new TpgJobs(m_sheets[tsJobs]);
+        EmbedPage(m_pgJobs, m_sheets[tsJobs], true);
     }
 }
 
@@ -213,6 +221,7 @@ void TfrmProject::ReloadPages()
     m_pgKeyMatrix->RefreshPage();
     m_pgKeys->RefreshPage();
     m_pgLocks->RefreshPage();
+    m_pgJobs->RefreshPage();
     RefreshView();
 }
 
@@ -328,6 +337,10 @@ void TfrmProject::PageChanged()
     case tsLocks:
         if (m_pgLocks)
             m_pgLocks->RefreshPage();
+        break;
+    case tsJobs:
+        if (m_pgJobs)
+            m_pgJobs->RefreshPage();
         break;
     default:
         break;

@@ -10,6 +10,7 @@ class QPushButton;
 class QStackedWidget;
 class TpgGeneral;
 class TpgHardware;
+class TpgJobs;
 class TpgKeySystem;
 class TpgKeyMatrix;
 class TpgKeys;
@@ -65,6 +66,8 @@ public:
 
     TpgLocks* LocksPage() const { return m_pgLocks; }
 
+    TpgJobs* JobsPage() const { return m_pgJobs; }
+
     QWidget* CurrentTabOutline() const;
     QColor OutlineColour() const;
 
@@ -93,6 +96,7 @@ private:
     TpgKeyMatrix* m_pgKeyMatrix = nullptr;
     TpgKeys* m_pgKeys = nullptr;
     TpgLocks* m_pgLocks = nullptr;
+    TpgJobs* m_pgJobs = nullptr;
     bool m_handlingClick = false;
     bool m_activated = false;
 };
