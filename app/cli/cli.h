@@ -35,6 +35,17 @@ struct TCliRegistrar
     TCliRegistrar(std::string name, std::string summary, TCliDefine define);
 };
 
+// Registers one subcommand of a command group whose other subcommands another file declares
+// ("release job" beside the release commands). The group's own run is bypassed when this
+// subcommand was chosen; a group that nobody else registers is made with just these.
+struct TCliSubcommandRegistrar
+{
+    TCliSubcommandRegistrar(std::string group,
+                            std::string name,
+                            std::string summary,
+                            TCliDefine define);
+};
+
 // A command's summary broken into lines that fit the command lists of the help (for the
 // subcommands of a command group).
 std::string CliWrapSummary(const std::string& text);

@@ -2,6 +2,7 @@
 
 #include "core/common/uColours.h"
 #include "ui/common/uQtPlatform.h"
+#include "ui/jobs/upgJobs.h"
 #include "ui/storage/upgReleases.h"
 #include "ui/workspace/upgGeneral.h"
 #include "ui/workspace/upgHardware.h"
@@ -9,6 +10,7 @@
 #include "ui/workspace/upgKeySystem.h"
 #include "ui/workspace/upgKeys.h"
 #include "ui/workspace/upgLocks.h"
+#include "ui/workspace/upgRecords.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -61,7 +63,7 @@ constexpr TButtonDef kButtons[] = {
     {"btnKeysTab", TfrmProject::tsKeys, true},
     {"btnLocksTab", TfrmProject::tsLocks, true},
     {"btnReleasesTab", TfrmProject::tsReleases, true},
-    {"btnJobsTab", TfrmProject::tsJobs, false},
+    {"btnJobsTab", TfrmProject::tsJobs, true},
 };
 
 constexpr const char* kSheetNames[] = {"tsGeneral",
@@ -143,6 +145,8 @@ TfrmProject::TfrmProject(QWidget* parent)
         connect(shortcut, &QShortcut::activated, this, [this, sheet] { PageButtonClick(sheet); });
     }
 
+    // The instance grids of the Keys and Locks pages open jobs in the job window.
+    SetJobWindowOpener(OpenJobWindow);
     InitializeForm();
     _pc->setCurrentIndex(tsGeneral);
     CheckOutlineColour();
@@ -181,6 +185,10 @@ void TfrmProject::BuildPages()
         EmbedPage(m_pgReleases, m_sheets[tsReleases], true);
         // A roll-back read the tables again: every page shows them anew.
         connect(m_pgReleases, &TpgReleases::ProjectReloaded, this, [this] { ReloadPages(); });
+    }
+    if (!m_pgJobs) {
+        m_pgJobs = new TpgJobs(m_sheets[tsJobs]);
+        EmbedPage(m_pgJobs, m_sheets[tsJobs], true);
     }
 }
 
@@ -221,6 +229,7 @@ void TfrmProject::ReloadPages()
     m_pgKeys->RefreshPage();
     m_pgLocks->RefreshPage();
     m_pgReleases->RefreshPage();
+    m_pgJobs->RefreshPage();
     RefreshView();
 }
 
@@ -340,6 +349,10 @@ void TfrmProject::PageChanged()
     case tsReleases:
         if (m_pgReleases)
             m_pgReleases->RefreshPage();
+        break;
+    case tsJobs:
+        if (m_pgJobs)
+            m_pgJobs->RefreshPage();
         break;
     default:
         break;

@@ -10,6 +10,7 @@ class QPushButton;
 class QStackedWidget;
 class TpgGeneral;
 class TpgHardware;
+class TpgJobs;
 class TpgKeySystem;
 class TpgKeyMatrix;
 class TpgKeys;
@@ -67,6 +68,7 @@ public:
     TpgLocks* LocksPage() const { return m_pgLocks; }
 
     TpgReleases* ReleasesPage() const { return m_pgReleases; }
+    TpgJobs* JobsPage() const { return m_pgJobs; }
 
     QWidget* CurrentTabOutline() const;
     QColor OutlineColour() const;
@@ -97,6 +99,7 @@ private:
     TpgKeys* m_pgKeys = nullptr;
     TpgLocks* m_pgLocks = nullptr;
     TpgReleases* m_pgReleases = nullptr;
+    TpgJobs* m_pgJobs = nullptr;
     bool m_handlingClick = false;
     bool m_activated = false;
 };
