@@ -81,7 +81,8 @@ TSystemType_MotturaC28::TSystemType_MotturaC28(TTumbralFile& file)
     ChamberCountOverride = NumberPins + 2;
     LoadSettings();
     SetCylinderOrder(CylinderOrderText());
-    if (fresh && !MasterKeyValid()) {
+    // A project without settings gets a master key of this type, not the in-line one read as ours.
+    if (fresh) {
         bool wasLoading = m_loading;
         m_loading = true;
         TCuts cuts;
