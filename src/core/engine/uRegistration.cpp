@@ -1,5 +1,6 @@
 #include "core/engine/uRegistration.h"
 
+#include "core/engine/ic/uSystemType_GenericIC.h"
 #include "core/engine/uNumbering.h"
 #include "core/engine/uSystemType_GenericInline.h"
 #include "core/engine/uWizards.h"
@@ -15,7 +16,7 @@ void RegisterBuiltIns()
     done = true;
     // System types, in the order every list of them shows.
     RegisterGenericInline();
-    // (the interchangeable-core types come here)
+    RegisterGenericIC();
     RegisterMCHTypes();
     // (the composite Custom type comes here)
     RegisterInlineMakes();

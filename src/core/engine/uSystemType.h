@@ -199,6 +199,18 @@ public:
     // release fixed the key.
     virtual bool RandomizeMasterKey() { return false; }
 
+    // --- the control key of interchangeable-core types ---
+    virtual bool HasControlKey() const { return false; }
+
+    // The control key's cuts text (stored order); the others raise "Error_NoControlKey".
+    virtual std::string GetControlKey() const;
+    // Sets the control key from cuts in stored order: refused with "Error_InvalidControlKey"
+    // when it breaks the control key's rules (it then stays as it was).
+    virtual void SetControlKey(const std::string& cuts);
+    // A random control key that obeys the rules, or "Error_InvalidControlKey" when none is found.
+    virtual void RandomizeControlKey();
+    virtual bool ControlKeyValid() const;
+
     // --- helpers ---
     void DoProgress(int percent);
     std::string DisplayOrder(const std::string& text) const;

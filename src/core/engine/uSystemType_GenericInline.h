@@ -179,6 +179,10 @@ public:
     // as the reference method does, until it overrides this to say the index fits its hardware.
     virtual bool OpeningIndexApplies() const { return !PairwiseCheck && IsPlainInline(); }
 
+    // A key cut like this opens every lock whatever its shear lines (the control key of an
+    // interchangeable core); the opening index flags such keys.
+    virtual bool KeyOpensEveryLock(const TCuts&) const { return false; }
+
     // The opening index of the project as it is now, filled by ComputeShearLines and
     // StringToCuts.
     std::unique_ptr<TProjectOpenings> NewOpenings() const;
