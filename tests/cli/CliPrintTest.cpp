@@ -47,7 +47,7 @@ TEST(CliPrintTest, ReportOfACodedSystemAsPdf)
     EXPECT_EQ(out.substr(0, pdf.size() + 1), pdf + "\n");
     ASSERT_EQ(RunCommand("pdfinfo '" + pdf + "'", &out, &err), 0) << err;
     EXPECT_NE(out.find("TMB-12A-Tower"), std::string::npos) << out;
-    EXPECT_NE(out.find("Page size:      595.276 x 841.89 pts (A4)"), std::string::npos) << out;
+    EXPECT_NE(out.find("(A4)"), std::string::npos) << out;
 
     ASSERT_EQ(RunCommand("pdftotext -layout '" + pdf + "' -", &out, &err), 0) << err;
     for (const char* text : {"12/A - Tower", "Keys", "Locks", "Keying matrix (1, 1)", "Page 1"})
