@@ -7,6 +7,7 @@
 #include "ui/common/uQtPlatform.h"
 #include "ui/common/ufrmProgress.h"
 #include "ui/engine/uSettingsPanels.h"
+#include "ui/manufacturers/ufrmSelectHardware_MCH_Matrix.h"
 #include "ui/shell/ufrmTumbralMain.h"
 #include "ui/storage/udlgNewHardware.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
         RegisterBuiltIns();
         RegisterBuiltInSettingsPanels();
         InstallHardwareEditor();
+        InstallMatrixHardwareEditor();
         TGlobal& global = TGlobal::Create();
         TumbralTranslator().SetLanguage(global.GetSetting("Language"));
         {

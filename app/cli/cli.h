@@ -35,6 +35,17 @@ struct TCliRegistrar
     TCliRegistrar(std::string name, std::string summary, TCliDefine define);
 };
 
+// Registers one subcommand of a command group whose other subcommands another file declares
+// ("release job" beside the release commands). The group's own run is bypassed when this
+// subcommand was chosen; a group that nobody else registers is made with just these.
+struct TCliSubcommandRegistrar
+{
+    TCliSubcommandRegistrar(std::string group,
+                            std::string name,
+                            std::string summary,
+                            TCliDefine define);
+};
+
 // A command's summary broken into lines that fit the command lists of the help (for the
 // subcommands of a command group).
 std::string CliWrapSummary(const std::string& text);
@@ -79,3 +90,22 @@ void CliPrintLines(const std::string& text);
 std::string CliEscape(const std::string& value, bool tab = true);
 // Prints one row of a tab-separated listing, every field escaped.
 void CliPrintRow(const std::vector<std::string>& fields);
+
+// A subcommand of a command group registered from another file than the group's own (as
+// "release job" beside the other release commands). The group reads them when it is defined.
+struct TCliSubcommandRegistrar
+{
+    TCliSubcommandRegistrar(std::string group,
+                            std::string name,
+                            std::string summary,
+                            TCliDefine define);
+};
+
+struct TCliSubcommand
+{
+    std::string name, summary;
+    TCliDefine define;
+};
+
+// The subcommands registered for a group, in the order of their names.
+std::vector<TCliSubcommand> CliSubcommands(const std::string& group);

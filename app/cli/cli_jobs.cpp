@@ -3,11 +3,15 @@
 #include "cli.h"
 #include "core/common/uClock.h"
 #include "core/common/uTumbralException.h"
+#include "core/engine/uSystemType.h"
+#include "core/jobs/uHardwareTotals.h"
+#include "core/jobs/uJobCreation.h"
 #include "core/jobs/uJobExport.h"
 #include "core/jobs/uJobFormat.h"
 #include "core/jobs/uTumbralJob.h"
 #include "core/storage/uTumbralFile.h"
 
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,11 +130,19 @@ TCliRun JobNew(CLI::App& c)
             for (const auto& [number, quantity] : locks)
                 lockQuantities.emplace_back(CliLockByNumber(f, number), quantity);
             TTumbralJob job(f);
-            job.CreateNew(titled ? a->title : DayMonthYearText(GlobalClock().Now()));
+            // An empty title ("--title=") takes the default, as no title was given.
+            job.CreateNew(titled && !a->title.empty() ? a->title
+                                                      : DayMonthYearText(GlobalClock().Now()));
             if (a->allKeys)
                 job.AddKeys(f.KeysByOrder());
             if (a->allLocks)
                 job.AddLocks(f.LocksByOrder());
+            // As the job window does with a new job; explicit quantities below still win.
+            try {
+                ApplyWebOrder(job);
+            } catch (const std::exception& e) {
+                std::cerr << e.what() << "\n";
+            }
             // A failure here fails the command, and nothing of it is saved.
             for (const auto& [key, quantity] : keyQuantities)
                 f.SetKeyQuantity(job.JobId, key->key_id, quantity);
@@ -566,6 +578,157 @@ TCliRun Instances(CLI::App& c)
     };
 }
 
+// The rows of the hardware totals: count, sign, caption (a heading: two empty cells).
+void PrintTotals(const AHardwareTotalsRows& rows)
+{
+    for (const RHardwareTotalsRow& row : rows)
+        CliPrintRow({row.Count, row.Times, row.Caption});
+}
+
+TCliRun JobHardware(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path;
+        int64_t job = 0;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    CliProjectFile(c, a->path);
+    AddJobId(c, a->job);
+    return [a] {
+        return CliWithProject(a->path, TCliAccess::Read, [a](TTumbralFile& f) {
+            CliSystemType(f);
+            TTumbralJob job(f);
+            job.Load(a->job);
+            PrintTotals(JobHardwareTotals(job, THardwareTotalsStyle::Window()));
+            return 0;
+        });
+    };
+}
+
+TCliRun JobSetHardware(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path, lock, part;
+        int64_t job = 0;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    CliProjectFile(c, a->path);
+    AddJobId(c, a->job);
+    c.add_option("LOCK", a->lock, "the lock's number")->required();
+    CLI::Option* part =
+        c.add_option("PART", a->part, "the hardware's part number (none: no hardware)");
+    return [a, part] {
+        const bool none = part->count() == 0;
+        return CliWithProject(a->path, TCliAccess::Change, [a, none](TTumbralFile& f) {
+            TTumbralJob job(f);
+            job.Load(a->job);
+            CheckJobOpen(job);
+            PLock lock = CliLockByNumber(f, a->lock);
+            if (!job.FindLock(lock->lock_id))
+                throw TTumbralException("Cli_LockNotInJob",
+                                        {std::to_string(job.JobId), lock->lock_number});
+            int64_t hardwareId = 0;
+            if (!none) {
+                PHardware hw = f.FindHardwareByPartNumber(a->part);
+                if (!hw)
+                    throw TTumbralException("Cli_UnknownPart", {a->part});
+                hardwareId = hw->hardware_id;
+            }
+            f.SetLockHardware(job.JobId, lock->lock_id, hardwareId);
+            return 0;
+        });
+    };
+}
+
+// "NUMBER" (one copy) or "NUMBER=QTY": a number that is itself a key (lock) number is taken
+// whole, so numbers holding "=" still work.
+template <class TFind>
+auto ItemQuantity(const std::string& text, TFind find)
+{
+    if (auto item = find(text, false))
+        return std::pair{item, int32_t{1}};
+    const size_t eq = text.rfind('=');
+    int32_t quantity = 0;
+    if (eq == std::string::npos || eq == 0 || !TryReadInt32(text.substr(eq + 1), quantity))
+        return std::pair{find(text, true), int32_t{1}};
+    return std::pair{find(text.substr(0, eq), true), quantity};
+}
+
+TCliRun Totals(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path;
+        std::vector<std::string> keys, locks;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    CliProjectFile(c, a->path);
+    c.add_option("--key", a->keys, "a key line, one copy unless QTY is given (repeatable)")
+        ->option_text("KEY[=QTY]")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    c.add_option("--lock", a->locks, "a lock line, one cylinder unless QTY is given (repeatable)")
+        ->option_text("LOCK[=QTY]")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    return [a] {
+        return CliWithProject(a->path, TCliAccess::Read, [a](TTumbralFile& f) {
+            TSystemType& type = CliSystemType(f);
+            AKeyQuantities keys;
+            ALockQuantities locks;
+            if (a->keys.empty() && a->locks.empty()) {
+                for (PKey k : f.KeysByOrder())
+                    keys.emplace_back(k, 1);
+                for (PLock l : f.LocksByOrder())
+                    locks.emplace_back(l, 1);
+            }
+            auto findKey = [&f](const std::string& number, bool required) -> const RKey* {
+                return required ? CliKeyByNumber(f, number) : f.FindKeyByNumber(number);
+            };
+            auto findLock = [&f](const std::string& number, bool required) -> const RLock* {
+                return required ? CliLockByNumber(f, number) : f.FindLockByNumber(number);
+            };
+            for (const std::string& k : a->keys)
+                keys.push_back(ItemQuantity(k, findKey));
+            for (const std::string& l : a->locks)
+                locks.push_back(ItemQuantity(l, findLock));
+            // Without a job a lock takes its own hardware, else the project's default.
+            PrintTotals(HardwareTotals(type, keys, locks, true, THardwareTotalsStyle::Window()));
+            return 0;
+        });
+    };
+}
+
+TCliRun ReleaseJob(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path;
+        int32_t release = 0;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    CliProjectFile(c, a->path);
+    c.add_option("N", a->release, "the release's number (see release list)")->required();
+    return [a] {
+        return CliWithProject(a->path, TCliAccess::Change, [a](TTumbralFile& f) {
+            std::string webOrderError;
+            const int64_t id = CreateJobFromRelease(f, a->release, &webOrderError);
+            // The job stands as made; a malformed web order is only reported, as the window
+            // shows it and opens.
+            if (!webOrderError.empty())
+                std::cerr << webOrderError << "\n";
+            CliPrint(std::to_string(id));
+            return 0;
+        });
+    };
+}
+
 // "job SUBCOMMAND ...": each subcommand declares its own arguments; the one given runs.
 TCliRun Job(CLI::App& c)
 {
@@ -601,6 +764,14 @@ TCliRun Job(CLI::App& c)
          "Write the job's key or lock table as CSV (a row per instance, or per line); prints "
          "the path written.",
          JobExport},
+        {"hardware",
+         "List the job's hardware totals as the job window shows them: count, \"x\" (\" x \" in "
+         "further groups), caption; a heading has two empty cells.",
+         JobHardware},
+        {"set-hardware",
+         "Set the hardware of a lock line of an open job by part number (none: no hardware) and "
+         "save.",
+         JobSetHardware},
     };
     for (const auto& [name, summary, define] : commands) {
         CLI::App* sub = c.add_subcommand(name, CliWrapSummary(summary));
@@ -614,10 +785,24 @@ const TCliRegistrar regJobs("jobs",
                             "reference, our reference, stored total price, stored total minutes "
                             "(tab-separated).",
                             Jobs);
-const TCliRegistrar regJob("job",
-                           "Work on one job: new, show, set, lines, quantity, stampings, stamp, "
-                           "unstamp, delete, export (\"tumbral-cli job SUBCOMMAND --help\").",
-                           Job);
+const TCliRegistrar
+    regJob("job",
+           "Work on one job: new, show, set, lines, quantity, stampings, stamp, "
+           "unstamp, delete, export, hardware, set-hardware (\"tumbral-cli job SUBCOMMAND "
+           "--help\").",
+           Job);
+const TCliRegistrar regTotals("totals",
+                              "List the hardware totals of the given key and lock lines (default: "
+                              "every key and lock once), as job hardware does; a lock without "
+                              "hardware counts under the default hardware.",
+                              Totals);
+const TCliSubcommandRegistrar regReleaseJob(
+    "release",
+    "job",
+    "Create a job from release N: titled with the release's date, one copy of each key and lock "
+    "the release froze, the release notes, then the web order as for a new job; prints the "
+    "job's id.",
+    ReleaseJob);
 const TCliRegistrar regInstances("instances",
                                  "List every stamped copy of a key or lock in any job: stamping, "
                                  "job id, job title, job status (tab-separated).",

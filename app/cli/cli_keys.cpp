@@ -2,6 +2,7 @@
 #include "cli.h"
 #include "core/common/uTumbralException.h"
 #include "core/engine/uSystemType.h"
+#include "core/storage/uFrozen.h"
 #include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
@@ -137,6 +138,7 @@ TCliRun Link(CLI::App& c, bool on)
         return CliWithProject(a->path, TCliAccess::Change, [a, on](TTumbralFile& f) {
             PKey key = CliKeyByNumber(f, a->key);
             PLock lock = CliLockByNumber(f, a->lock);
+            CheckLinksEditable(lock);
             f.SetKeyLock(key->key_id, lock->lock_id, on);
             // The lock's pins follow the keys that open it, as in the key matrix.
             if (TSystemType* type = f.GetSystemType())

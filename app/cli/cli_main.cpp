@@ -24,6 +24,20 @@ std::map<std::string, TCliCommand>& Commands()
     return commands;
 }
 
+struct TCliSubcommand
+{
+    std::string name;
+    std::string summary;
+    TCliDefine define;
+};
+
+// Subcommands registered apart from their group, by group name.
+std::map<std::string, std::vector<TCliSubcommand>>& Subcommands()
+{
+    static std::map<std::string, std::vector<TCliSubcommand>> subcommands;
+    return subcommands;
+}
+
 constexpr size_t kLineWidth = 100;
 constexpr size_t kNameWidth = 16;
 
@@ -81,6 +95,20 @@ TParsedCommand MakeCommand(const std::string& name, const TCliCommand& command)
     parsed.app = std::make_unique<CLI::App>(Wrap(command.summary, 0), "tumbral-cli " + name);
     parsed.app->formatter(std::make_shared<TCliFormatter>());
     parsed.run = command.define(*parsed.app);
+    auto extra = Subcommands().find(name);
+    if (extra == Subcommands().end())
+        return parsed;
+    auto runs = std::make_shared<std::vector<std::pair<CLI::App*, TCliRun>>>();
+    for (const TCliSubcommand& sub : extra->second) {
+        CLI::App* app = parsed.app->add_subcommand(sub.name, CliWrapSummary(sub.summary));
+        runs->emplace_back(app, sub.define(*app));
+    }
+    parsed.run = [app = parsed.app.get(), runs, group = parsed.run] {
+        for (const auto& [sub, run] : *runs)
+            if (app->got_subcommand(sub))
+                return run();
+        return group();
+    };
     return parsed;
 }
 
@@ -146,6 +174,22 @@ std::string CliWrapSummary(const std::string& text)
 TCliRegistrar::TCliRegistrar(std::string name, std::string summary, TCliDefine define)
 {
     Commands()[std::move(name)] = {std::move(summary), std::move(define)};
+}
+
+TCliSubcommandRegistrar::TCliSubcommandRegistrar(std::string group,
+                                                 std::string name,
+                                                 std::string summary,
+                                                 TCliDefine define)
+{
+    // Until the group itself registers (which replaces this), it is a bare group.
+    Commands().try_emplace(
+        group,
+        TCliCommand{"Work on " + group + "s (\"tumbral-cli " + group + " SUBCOMMAND --help\").",
+                    [](CLI::App& c) -> TCliRun {
+                        c.require_subcommand(1);
+                        return [] { return 2; };
+                    }});
+    Subcommands()[group].push_back({std::move(name), std::move(summary), std::move(define)});
 }
 
 int main(int argc, char** argv)

@@ -128,7 +128,10 @@ TEST(CliParser, NoOutputOntoTheProjectFile)
 {
     const std::string dir = FreshDir("cli-same-file");
     const std::string project = dir + "/p.tmb";
-    Ok("wizard '" + project + "' --preset " + PresetId() + " simple 1 2");
+    // The lock numbers (AA1) come from the scheme named here: another test may have left a
+    // different one as the wizards' last choice.
+    Ok("wizard '" + project + "' --preset " + PresetId()
+       + " --numbering TNumbering_USSelective simple 1 2");
     Ok("code '" + project + "'");
     const std::string before = Content(project);
     fs::create_symlink(project, dir + "/link.tmb");

@@ -3,6 +3,7 @@
 #include "core/engine/uProjectOpenings.h"
 #include "core/engine/uSystemType.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -151,6 +152,16 @@ public:
     virtual std::string ShearLinesToPinning(const TShearLines& shearLines) const;
     std::string PinText(int value, TPinningRowType rowType) const override;
     virtual std::vector<std::string> SplitPinning(const std::string& pinning) const;
+
+    // The length of a coded key's cut array: one cut per chamber here; a type that carries more
+    // positions after the chambers (a snake, side pins) says so.
+    virtual size_t CutArrayLength() const { return static_cast<size_t>(std::max(0, NumberPins)); }
+
+    // Adds one key's cuts to a lock's shear lines as ComputeShearLines would have them with that
+    // key assigned too (the generator keeps its lock cache in step this way). A set per chamber
+    // grows by the key's cut; a type whose sets follow another rule says how.
+    virtual void
+    AddCutsToShearLines(TShearLines& shearLines, const TCuts& cuts, const RLock* lock) const;
 
     // Stores cuts as the master key without checking them (used by imports).
     void SetMasterKeyUnchecked(const std::string& text);

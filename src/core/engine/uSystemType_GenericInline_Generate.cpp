@@ -274,9 +274,7 @@ void TSystemType_GenericInline::AddCutsToLockShearLines(const RCuts& node)
         int pos = m_keyLockPositions[i];
         if (pos < 0)
             continue;
-        TShearLines& sl = m_lockShearLines[pos];
-        for (size_t c = 0; c < std::min(sl.size(), node.cuts.size()); ++c)
-            sl[c] |= Bit(node.cuts[c]);
+        AddCutsToShearLines(m_lockShearLines[pos], node.cuts, m_file.LocksById()[pos]);
     }
 }
 
@@ -712,9 +710,8 @@ bool TSystemType_GenericInline::PassesPhantomCheckPairwise(const RCuts& node,
         if (pos < 0)
             continue;
         sl = m_lockShearLines[pos];
-        for (size_t c = 0; c < std::min(sl.size(), candidate.size()); ++c)
-            sl[c] |= Bit(candidate[c]);
         const RLock* lock = locksById[pos];
+        AddCutsToShearLines(sl, candidate, lock);
         if (!CheckMinPinSize(sl, lock))
             return false;
         for (const RCuts* other : m_byCuts) {
@@ -766,8 +763,7 @@ void TSystemType_GenericInline::CodeChildren(RCuts& node)
         return;
     // Children are progressed from their master's cuts, chamber by chamber: a master whose
     // cuts were kept (typed or released) but no longer fit the chambers cannot be a base.
-    if (node.cuts.size() != static_cast<size_t>(std::max(0, NumberPins))
-        || TopMasterCuts.size() != node.cuts.size())
+    if (node.cuts.size() != CutArrayLength() || TopMasterCuts.size() != node.cuts.size())
         throw TTumbralException("Error_MasterCutsDoNotFit",
                                 {node.key->key_number, CutsToString(node.cuts)});
     m_brute = false;

@@ -70,6 +70,14 @@ void TSystemType_GenericInline::ComputeShearLines(TShearLines& shearLines,
         shearLines[c] |= Bit(extraCuts[c]);
 }
 
+void TSystemType_GenericInline::AddCutsToShearLines(TShearLines& shearLines,
+                                                    const TCuts& cuts,
+                                                    const RLock*) const
+{
+    for (size_t c = 0; c < std::min(shearLines.size(), cuts.size()); ++c)
+        shearLines[c] |= Bit(cuts[c]);
+}
+
 std::string TSystemType_GenericInline::ShearLinesToPinning(const TShearLines& shearLines) const
 {
     std::string text;

@@ -711,6 +711,8 @@ void TTumbralFile::SetProgramInfo(const std::string& name, const std::string& va
     CheckOpen();
     if (GetInfo(name) == value)
         return;
+    if (name == "SystemType")
+        CheckSystemTypeChange(value);
     auto q = m_database->CreateQuery();
     if (value.empty()) {
         q->SetSQL("delete from info where info_name = :info_name");
@@ -761,10 +763,25 @@ void TTumbralFile::SetSystemType(std::unique_ptr<TSystemType> systemType)
         SetInfo("SystemType", m_systemType->Identifier());
 }
 
+// A released system keeps its hardware family: the release's cuts and pinnings follow its rules.
+void TTumbralFile::CheckSystemTypeChange(const std::string& identifier)
+{
+    if (!m_systemType || m_systemType->Identifier() == identifier || !m_database->IsConnected())
+        return;
+    auto q = m_database->CreateQuery();
+    q->SetSQL("select 1 from releases limit 1");
+    q->Open();
+    const bool released = q->Next();
+    q->Close();
+    if (released)
+        throw TTumbralException("Error_SettingsFrozen");
+}
+
 void TTumbralFile::SelectSystemType(const std::string& identifier)
 {
     if (m_systemType && m_systemType->Identifier() == identifier)
         return;
+    CheckSystemTypeChange(identifier);
     const TSystemTypeClass* cls = FindSystemTypeClass(identifier);
     if (!cls) {
         if (!identifier.empty())

@@ -3,6 +3,7 @@
 #include "core/common/TumbralTypes.h"
 #include "core/common/uClock.h"
 #include "core/storage/uRecordTable.h"
+#include "core/storage/uReleases.h"
 
 #include <cstdint>
 #include <functional>
@@ -118,6 +119,37 @@ public:
     // Keys and locks not yet frozen in a release (version below 1 or NULL), counted in the file.
     int CountUnreleasedKeys();
     int CountUnreleasedLocks();
+
+    // Freezes every new or changed key, lock and link under the next release number. All or
+    // nothing: a failure leaves the file and the records in memory as they were.
+    bool CreateRelease(const std::string& notes);
+    // False while a job holds a key or a lock that this release or a later one froze.
+    bool CanRollBack(int32_t release);
+    // Makes keys, locks and links what they were in the release, removes it and every later
+    // one, and reads the tables into memory again before it returns. "Error_CanNotRollBack" when
+    // a job depends on it.
+    bool RollBackToRelease(int32_t release);
+    // The lock's latest released row (at or above minVersion when that is not 0): its version,
+    // or 0 when there is none or that row records the lock's deletion.
+    int64_t ReadLockFromRelease(int64_t lockId, int64_t minVersion, RLock& lock);
+    // Puts a lock changed since its release back to its released pinning and links.
+    void RestoreLockFromRelease(int64_t lockId, int64_t minVersion);
+    // A released lock made editable again (version 0) until the next release.
+    void UnlockLock(PLock lock);
+    // What a release made now would take (the create dialog's counts); dirty records count as
+    // the file holds them.
+    RReleaseCounts CountReleaseChanges();
+    // Every release in ascending order, with its key and lock rows counted.
+    std::vector<RRelease> ReadReleases();
+    // False when there is no such release.
+    bool ReadRelease(int32_t release, RRelease& result);
+    void SetReleaseNotes(int32_t release, const std::string& notes);
+    // The keys (locks) that the release froze, without deletion markers, in key (lock) order.
+    AKeys ReadReleaseKeys(int32_t release);
+    ALocks ReadReleaseLocks(int32_t release);
+    // The differences from the state as of release "from" to that of release "to" (0: the
+    // project now): keys, then locks, then links, each sorted by number.
+    std::vector<RReleaseChange> ReleaseDiff(int32_t from, int32_t to);
 
     // --- jobs ---
     // Reads the job list again (ascending id); pointers into it stay valid until the next read.
@@ -295,6 +327,8 @@ private:
     friend class TRecordTable;
 
     void Notify(const std::string& event);
+    // Refuses another system type once the project has a release ("Error_SettingsFrozen").
+    void CheckSystemTypeChange(const std::string& identifier);
     // Runs one writing statement; the commit follows the bulk rule of Commit.
     void ExecWrite(const std::string& sql, std::initializer_list<int64_t> ids = {});
     // Removes the links whose column (key_id or lock_id) holds the id, from the file and memory.

@@ -226,11 +226,16 @@ void TTumbralFile::UpdateLock(RLock& lock)
 
 void TTumbralFile::DeleteKey(PKey key)
 {
+    if (key && key->key_version > 0)
+        throw TTumbralException("Error_DeleteReleasedKey", {key->key_number});
     m_keyTable.Delete(key);
 }
 
 void TTumbralFile::DeleteLock(PLock lock)
 {
+    // Unlocked (version 0), a released lock may go; the next release records its deletion.
+    if (lock && lock->lock_version > 0)
+        throw TTumbralException("Error_DeleteReleasedLock", {lock->lock_number});
     m_lockTable.Delete(lock);
 }
 

@@ -3,6 +3,7 @@
 #include "core/engine/uSystemType.h"
 #include "core/engine/uSystemType_GenericInline.h"
 #include "ui/engine/uSettingsPanel_GenericInline.h"
+#include "ui/manufacturers/uSettingsPanels_Makes.h"
 
 #include <map>
 
@@ -28,6 +29,7 @@ void RegisterBuiltInSettingsPanels()
                               return new TSettingsPanel_GenericInline(
                                   static_cast<TSystemType_GenericInline&>(type), parent);
                           });
+    RegisterMakesSettingsPanels();
 }
 
 QWidget* CreateSettingsPanel(TSystemType& type, QWidget* parent)

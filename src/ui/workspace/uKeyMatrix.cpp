@@ -97,6 +97,7 @@ TKeyMatrix::TKeyMatrix(QWidget* parent)
     command(mnuDeleteLock, [this] { DeleteItem(true); });
     command(mnuDeleteKey, [this] { DeleteItem(false); });
     command(mnuUnlockLock, [this] { UnlockLock(); });
+    command(mnuRevertLock, [this] { RevertLock(); });
     ResetMenuItems();
     Rebuild();
 }
@@ -599,8 +600,11 @@ void TKeyMatrix::PrepareContextMenu(int col, int row)
         return;
     }
     m_popupCell = QPoint(col, row);
-    const auto noReleasedState = [](const RLock&) { return false; };
-    TMatrixMenuState s = MatrixMenuState(File(), m_swap, col, row, noReleasedState);
+    const auto hasReleasedState = [this](const RLock& lock) {
+        RLock released;
+        return File().ReadLockFromRelease(lock.lock_id, 0, released) > 0;
+    };
+    TMatrixMenuState s = MatrixMenuState(File(), m_swap, col, row, hasReleasedState);
     mnuInsertKey->setEnabled(s.InsertKey);
     mnuInsertLock->setEnabled(s.InsertLock);
     mnuDeleteKey->setEnabled(s.DeleteKey);
@@ -677,11 +681,22 @@ void TKeyMatrix::UnlockLock()
     if (!File().IsOpen())
         return;
     const int l = m_swap ? cell.y() : cell.x();
-    if (l >= 1 && l <= File().LockCount()) {
-        PLock lock = File().LockByOrder(l - 1);
-        lock->lock_version = 0;
-        File().UpdateLock(*lock);
-    }
+    if (l >= 1 && l <= File().LockCount())
+        File().UnlockLock(File().LockByOrder(l - 1));
+    emit SelectionChanged();
+    viewport()->update();
+}
+
+void TKeyMatrix::RevertLock()
+{
+    const QPoint cell = m_popupCell;
+    m_popupCell = QPoint(-1, -1);
+    ResetMenuItems();
+    if (!File().IsOpen())
+        return;
+    const int l = m_swap ? cell.y() : cell.x();
+    if (l >= 1 && l <= File().LockCount())
+        File().RestoreLockFromRelease(File().LockByOrder(l - 1)->lock_id, 0);
     emit SelectionChanged();
     viewport()->update();
 }

@@ -113,6 +113,7 @@ private:
     void InsertItems(bool locks);
     void DeleteItem(bool locks);
     void UnlockLock();
+    void RevertLock();
     int FirstCol() const;
     int FirstRow() const;
     int VisibleCols() const;

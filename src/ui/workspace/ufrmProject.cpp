@@ -2,12 +2,15 @@
 
 #include "core/common/uColours.h"
 #include "ui/common/uQtPlatform.h"
+#include "ui/jobs/upgJobs.h"
+#include "ui/storage/upgReleases.h"
 #include "ui/workspace/upgGeneral.h"
 #include "ui/workspace/upgHardware.h"
 #include "ui/workspace/upgKeyMatrix.h"
 #include "ui/workspace/upgKeySystem.h"
 #include "ui/workspace/upgKeys.h"
 #include "ui/workspace/upgLocks.h"
+#include "ui/workspace/upgRecords.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -59,8 +62,8 @@ constexpr TButtonDef kButtons[] = {
     {"btnKeyMatrixTab", TfrmProject::tsKeyMatrix, true},
     {"btnKeysTab", TfrmProject::tsKeys, true},
     {"btnLocksTab", TfrmProject::tsLocks, true},
-    {"btnReleasesTab", TfrmProject::tsReleases, false},
-    {"btnJobsTab", TfrmProject::tsJobs, false},
+    {"btnReleasesTab", TfrmProject::tsReleases, true},
+    {"btnJobsTab", TfrmProject::tsJobs, true},
 };
 
 constexpr const char* kSheetNames[] = {"tsGeneral",
@@ -142,6 +145,8 @@ TfrmProject::TfrmProject(QWidget* parent)
         connect(shortcut, &QShortcut::activated, this, [this, sheet] { PageButtonClick(sheet); });
     }
 
+    // The instance grids of the Keys and Locks pages open jobs in the job window.
+    SetJobWindowOpener(OpenJobWindow);
     InitializeForm();
     _pc->setCurrentIndex(tsGeneral);
     CheckOutlineColour();
@@ -174,6 +179,16 @@ void TfrmProject::BuildPages()
     if (!m_pgLocks) {
         m_pgLocks = new TpgLocks(m_sheets[tsLocks]);
         EmbedPage(m_pgLocks, m_sheets[tsLocks], true);
+    }
+    if (!m_pgReleases) {
+        m_pgReleases = new TpgReleases(m_sheets[tsReleases]);
+        EmbedPage(m_pgReleases, m_sheets[tsReleases], true);
+        // A roll-back read the tables again: every page shows them anew.
+        connect(m_pgReleases, &TpgReleases::ProjectReloaded, this, [this] { ReloadPages(); });
+    }
+    if (!m_pgJobs) {
+        m_pgJobs = new TpgJobs(m_sheets[tsJobs]);
+        EmbedPage(m_pgJobs, m_sheets[tsJobs], true);
     }
 }
 
@@ -213,6 +228,8 @@ void TfrmProject::ReloadPages()
     m_pgKeyMatrix->RefreshPage();
     m_pgKeys->RefreshPage();
     m_pgLocks->RefreshPage();
+    m_pgReleases->RefreshPage();
+    m_pgJobs->RefreshPage();
     RefreshView();
 }
 
@@ -328,6 +345,14 @@ void TfrmProject::PageChanged()
     case tsLocks:
         if (m_pgLocks)
             m_pgLocks->RefreshPage();
+        break;
+    case tsReleases:
+        if (m_pgReleases)
+            m_pgReleases->RefreshPage();
+        break;
+    case tsJobs:
+        if (m_pgJobs)
+            m_pgJobs->RefreshPage();
         break;
     default:
         break;

@@ -10,10 +10,12 @@ class QPushButton;
 class QStackedWidget;
 class TpgGeneral;
 class TpgHardware;
+class TpgJobs;
 class TpgKeySystem;
 class TpgKeyMatrix;
 class TpgKeys;
 class TpgLocks;
+class TpgReleases;
 class TShapeOutline;
 
 // The workspace of the open project: a column of page buttons and the pages, each a form of
@@ -65,6 +67,9 @@ public:
 
     TpgLocks* LocksPage() const { return m_pgLocks; }
 
+    TpgReleases* ReleasesPage() const { return m_pgReleases; }
+    TpgJobs* JobsPage() const { return m_pgJobs; }
+
     QWidget* CurrentTabOutline() const;
     QColor OutlineColour() const;
 
@@ -93,6 +98,8 @@ private:
     TpgKeyMatrix* m_pgKeyMatrix = nullptr;
     TpgKeys* m_pgKeys = nullptr;
     TpgLocks* m_pgLocks = nullptr;
+    TpgReleases* m_pgReleases = nullptr;
+    TpgJobs* m_pgJobs = nullptr;
     bool m_handlingClick = false;
     bool m_activated = false;
 };

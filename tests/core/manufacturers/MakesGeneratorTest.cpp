@@ -1,0 +1,139 @@
+#include "EngineFixture.h"
+#include "core/manufacturers/uSystemType_InlineMakes.h"
+#include "core/manufacturers/uSystemType_MCH_Condor.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+class MakesGeneratorTest : public EngineTest
+{
+protected:
+    TSystemType_GenericInline& UsePreset(const std::string& identifier)
+    {
+        file().SelectSystemType(identifier);
+        auto& t = *dynamic_cast<TSystemType_GenericInline*>(file().GetSystemType());
+        auto presets = Global().ListPresets(identifier);
+        EXPECT_EQ(presets.size(), 1u);
+        t.ApplyPreset(presets.front().Id);
+        EXPECT_TRUE(t.EnsureValidMasterKey() || t.EnsureValidMasterKey());
+        return t;
+    }
+
+    // Every key against every lock, by the type's own opening rule.
+    int PairwisePhantoms(TSystemType_GenericInline& t)
+    {
+        int phantoms = 0;
+        for (PKey k : file().KeysById())
+            for (PLock l : file().LocksById())
+                if (!file().IsKeyLock(k->key_id, l->lock_id) && t.KeyOpensLock(k, l))
+                    ++phantoms;
+        return phantoms;
+    }
+
+    // The rules every coded system of these types keeps, with the extra positions (from
+    // `extra` on) of a change key within its master's.
+    void ExpectSound(TSystemType_GenericInline& t, size_t extra, int masters, int changeKeys)
+    {
+        std::set<std::string> seen;
+        for (PKey k : file().KeysById()) {
+            ASSERT_FALSE(k->key_cuts.empty()) << k->key_number;
+            EXPECT_TRUE(seen.insert(k->key_cuts).second) << k->key_cuts;
+            EXPECT_TRUE(t.ValidateCuts(t.StringToCuts(k->key_cuts), k->key_number == "T"))
+                << k->key_number << " " << k->key_cuts;
+        }
+        EXPECT_EQ(file().FindKeyByNumber("T")->key_cuts, t.MasterKey);
+        for (int m = 0; m < masters; ++m) {
+            TCuts master =
+                t.StringToCuts(file().FindKeyByNumber("M" + std::to_string(m))->key_cuts);
+            for (int c = 0; c < changeKeys; ++c) {
+                std::string n = "C" + std::to_string(m) + "-" + std::to_string(c);
+                TCuts cuts = t.StringToCuts(file().FindKeyByNumber(n)->key_cuts);
+                for (size_t i = extra; i < cuts.size(); ++i)
+                    EXPECT_EQ(cuts[i] & ~master[i], 0) << n;
+            }
+        }
+        for (PLock l : file().LocksById()) {
+            TShearLines sl;
+            t.ComputeShearLines(sl, l);
+            EXPECT_EQ(l->lock_pinning, t.ShearLinesToPinning(sl)) << l->lock_number;
+        }
+        EXPECT_EQ(t.FindKeysWithPhantoms(), 0);
+        EXPECT_EQ(PairwisePhantoms(t), 0);
+    }
+};
+
+} // namespace
+
+TEST_F(MakesGeneratorTest, MatrixCodesWithSnakesOfTheUsableList)
+{
+    auto& t = dynamic_cast<TSystemType_MCH_Matrix&>(UsePreset("MCH_Matrix"));
+    BuildSimpleSystem(4, 16);
+    t.Generate();
+    ExpectSound(t, 10, 4, 16);
+    for (PKey k : file().KeysById()) {
+        PSnake s = t.SnakeOfCuts(t.StringToCuts(k->key_cuts));
+        EXPECT_NE(std::find(t.UsableSnakes.begin(), t.UsableSnakes.end(), s), t.UsableSnakes.end())
+            << k->key_cuts;
+    }
+    // With a limit of ten and the snake fixed the system still codes.
+    t.SetSnakeLimit(10);
+    t.SetDontProgressSnake(true);
+    t.Generate();
+    ExpectSound(t, 10, 4, 16);
+}
+
+TEST_F(MakesGeneratorTest, CondorSideBytesStayWithinTheMasters)
+{
+    auto& t = dynamic_cast<TSystemType_MCH_Condor&>(UsePreset("MCH_Condor"));
+    BuildSimpleSystem(4, 16);
+    t.Generate();
+    ExpectSound(t, 10, 4, 16);
+    std::set<int> sides;
+    for (PKey k : file().KeysById())
+        sides.insert(t.StringToCuts(k->key_cuts).back());
+    EXPECT_GT(sides.size(), 1u); // the side pins take part in the progression
+}
+
+TEST_F(MakesGeneratorTest, MotturaSideAndTopBytesStayWithinTheMasters)
+{
+    auto& t = UsePreset("MotturaC28");
+    BuildSimpleSystem(4, 16);
+    t.Generate();
+    ExpectSound(t, 5, 4, 16);
+}
+
+TEST_F(MakesGeneratorTest, SevenBySevenAndVitessCodeByTheirRules)
+{
+    for (const char* id : {"Inline_7x7", "Abus_Vitess"}) {
+        SCOPED_TRACE(id);
+        auto& t = UsePreset(id);
+        BuildSimpleSystem(2, 8);
+        t.Generate();
+        ExpectSound(t, 99, 2, 8);
+        file().Close();
+        file().NewFile(":memory:");
+    }
+}
+
+TEST_F(MakesGeneratorTest, NoReadableMasterKeyChangesNothing)
+{
+    for (const char* id : {"MCH_Matrix", "MCH_Condor", "MotturaC28"}) {
+        SCOPED_TRACE(id);
+        auto& t = UsePreset(id);
+        BuildSimpleSystem(1, 3);
+        PKey typed = file().FindKeyByNumber("C0-1");
+        typed->key_cuts = "??";
+        t.SetMasterKeyUnchecked("ZZ12345");
+        try {
+            t.Generate();
+            ADD_FAILURE() << "expected Error_InvalidMasterKey";
+        } catch (const TTumbralException& e) {
+            EXPECT_EQ(e.Code(), "Error_InvalidMasterKey");
+        }
+        EXPECT_EQ(typed->key_cuts, "??");
+        file().Close();
+        file().NewFile(":memory:");
+    }
+}
