@@ -53,6 +53,26 @@ struct TCanvasFont
     bool bold = false;
     TColor color = kClBlack;
     int orientation = 0;
+    // Above 0: the size in points, which the surface's resolution turns into pixels (and
+    // pixelHeight is only what that came to).
+    int pointSize = 0;
+    // Without a name: the system's fixed-width family.
+    bool fixedPitch = false;
+};
+
+enum class TTextAlign
+{
+    Left,
+    Centre,
+    Right
+};
+
+enum class TPenStyle
+{
+    Solid,
+    Dash,
+    Dot,
+    Clear
 };
 
 // Everything the core draws (key and pin pictures, the key matrix cells, printed reports)
@@ -74,13 +94,36 @@ public:
     // The font last set, as SetFont(TCanvasFont) takes it back.
     virtual TCanvasFont GetFont() = 0;
 
+    // A font by point size, as printed reports choose theirs.
+    virtual void SetFontPoints(const std::string& name,
+                               int pointSize,
+                               bool bold,
+                               TColor color,
+                               int orientation,
+                               bool fixedPitch)
+    {
+        (void)fixedPitch;
+        SetFont(name, (pointSize * Resolution() + 36) / 72, bold, color, orientation);
+    }
+
     void SetFont(const TCanvasFont& font)
     {
-        SetFont(font.name, font.pixelHeight, font.bold, font.color, font.orientation);
+        if (font.pointSize > 0)
+            SetFontPoints(font.name,
+                          font.pointSize,
+                          font.bold,
+                          font.color,
+                          font.orientation,
+                          font.fixedPitch);
+        else
+            SetFont(font.name, font.pixelHeight, font.bold, font.color, font.orientation);
     }
 
     virtual TColor PenColor() = 0;
     virtual int PenWidth() = 0;
+
+    // Kept until the next SetPen, which draws solid again.
+    virtual void SetPenStyle(TPenStyle) {}
 
     virtual void Line(int x1, int y1, int x2, int y2) = 0;
     // Outlined with the pen and filled with the brush.
@@ -90,6 +133,21 @@ public:
     virtual void Polygon(const std::vector<TPoint>& points) = 0;
     // Writes text with its top-left corner at (x, y), turned by the font's orientation.
     virtual void TextOut(int x, int y, const std::string& text) = 0;
+
+    // Writes one line of text in the rectangle: at its left edge, centred or against its right
+    // edge; at its top, or centred from top to bottom. A surface that can clips it to the
+    // rectangle.
+    virtual void
+    TextRect(const TRect& r, const std::string& text, TTextAlign align, bool middle = false)
+    {
+        int x = r.left;
+        if (align == TTextAlign::Right)
+            x = r.right - TextWidth(text);
+        else if (align == TTextAlign::Centre)
+            x = r.left + (r.right - r.left - TextWidth(text)) / 2;
+        const int y = middle ? r.top + (r.bottom - r.top - TextHeight(text)) / 2 : r.top;
+        TextOut(x, y, text);
+    }
 
     // Size of the drawing surface in pixels and its resolution in dots per inch.
     virtual int PageWidth() = 0;
@@ -148,6 +206,16 @@ public:
         const std::string& name, int pixelHeight, bool bold, TColor color, int orientation) override
     {
         m_font = {name, pixelHeight, bold, color, orientation};
+    }
+
+    void SetFontPoints(const std::string& name,
+                       int pointSize,
+                       bool bold,
+                       TColor color,
+                       int orientation,
+                       bool fixedPitch) override
+    {
+        m_font = {name, 0, bold, color, orientation, pointSize, fixedPitch};
     }
 
     TCanvasFont GetFont() override { return m_font; }

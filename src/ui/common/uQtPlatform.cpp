@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -129,16 +130,63 @@ void TQtCanvas::SetFont(
     m_orientation = orientation;
 }
 
+void TQtCanvas::SetFontPoints(const std::string& name,
+                              int pointSize,
+                              bool bold,
+                              TColor color,
+                              int orientation,
+                              bool fixedPitch)
+{
+    QFont f = m_painter.font();
+    if (!name.empty())
+        f.setFamily(Q(name));
+    else if (fixedPitch)
+        f.setFamily(QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    f.setFixedPitch(fixedPitch);
+    if (pointSize > 0)
+        f.setPointSize(pointSize);
+    f.setBold(bold);
+    m_painter.setFont(f);
+    m_fontColor = ToQColor(color);
+    m_orientation = orientation;
+}
+
 TCanvasFont TQtCanvas::GetFont()
 {
     const QFont f = m_painter.font();
     TCanvasFont font;
     font.name = f.family().toStdString();
     font.pixelHeight = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    font.pointSize = f.pixelSize() > 0 ? 0 : f.pointSize();
+    font.fixedPitch = f.fixedPitch();
     font.bold = f.bold();
     font.color = FromQColor(m_fontColor);
     font.orientation = m_orientation;
     return font;
+}
+
+void TQtCanvas::SetPenStyle(TPenStyle style)
+{
+    static constexpr Qt::PenStyle kStyles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::NoPen};
+    m_pen.setStyle(kStyles[static_cast<int>(style)]);
+    m_painter.setPen(m_pen);
+}
+
+void TQtCanvas::TextRect(const TRect& r, const std::string& text, TTextAlign align, bool middle)
+{
+    int flags = middle ? Qt::AlignVCenter : Qt::AlignTop;
+    if (align == TTextAlign::Right)
+        flags |= Qt::AlignRight;
+    else if (align == TTextAlign::Centre)
+        flags |= Qt::AlignHCenter;
+    else
+        flags |= Qt::AlignLeft;
+    const QRect rect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+    m_painter.save();
+    m_painter.setPen(m_fontColor);
+    m_painter.setClipRect(rect, Qt::IntersectClip);
+    m_painter.drawText(rect, flags | Qt::TextSingleLine | Qt::TextDontClip, Drawable(text));
+    m_painter.restore();
 }
 
 void TQtCanvas::Line(int x1, int y1, int x2, int y2)

@@ -32,7 +32,15 @@ public:
                  bool bold,
                  TColor color,
                  int orientation) override;
+    void SetFontPoints(const std::string& name,
+                       int pointSize,
+                       bool bold,
+                       TColor color,
+                       int orientation,
+                       bool fixedPitch) override;
     TCanvasFont GetFont() override;
+    void SetPenStyle(TPenStyle style) override;
+    void TextRect(const TRect& r, const std::string& text, TTextAlign align, bool middle) override;
     void Line(int x1, int y1, int x2, int y2) override;
     void Rectangle(const TRect& r) override;
     void FillRect(const TRect& r) override;
