@@ -1,5 +1,7 @@
 #include "core/engine/uRegistration.h"
 
+#include "core/engine/composite/uAxis_Inline.h"
+#include "core/engine/composite/uSystemType_Custom.h"
 #include "core/engine/uNumbering.h"
 #include "core/engine/uSystemType_GenericInline.h"
 #include "core/engine/uWizards.h"
@@ -13,6 +15,8 @@ void RegisterBuiltIns()
     done = true;
     // System types, in the order every list of them shows.
     RegisterGenericInline();
+    RegisterCustom();
+    RegisterAxisKinds();
     RegisterNumberingSystems();
     RegisterWizards();
     RegisterFileFormats();

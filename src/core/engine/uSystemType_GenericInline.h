@@ -197,6 +197,24 @@ protected:
     // This very type, not one derived from it (each registered type has its own class).
     bool IsPlainInline() const { return &Class() == &StaticClass(); }
 
+    // For a derived type that loads its settings itself once its own parts exist.
+    TSystemType_GenericInline(TTumbralFile& file, bool loadSettings);
+
+    // Hooks of the generator for types whose chambers are not NumberPins in-line chambers.
+    // The chambers the generator codes.
+    virtual int32_t CodedChamberCount() const { return NumberPins; }
+
+    // Around the coding of a node's children, once its own family is coded.
+    virtual void EnterChildren(RCuts&) {}
+
+    virtual void LeaveChildren(RCuts&) {}
+
+    // A key's cuts added to a lock's shear lines (isExtra for the candidate's).
+    virtual void
+    AddCutsToShearLines(const TCuts& cuts, TShearLines& shearLines, bool isExtra) const;
+    // The shear lines a lock's stored pinning is made of.
+    virtual void ComputeStoredShearLines(TShearLines& shearLines, const RLock* lock) const;
+
     void CheckNotFrozen() const;
     bool m_loading = false; // settings being read: frozen values may be set
     void ClampCutIndexes();

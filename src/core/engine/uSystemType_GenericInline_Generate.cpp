@@ -243,7 +243,7 @@ void TSystemType_GenericInline::BuildHierarchy()
     }
 
     if (Strategy != TStrategy::st_Default) {
-        int limit = NumberPins >= 7 ? 3 : 2;
+        int limit = CodedChamberCount() >= 7 ? 3 : 2;
         auto ancestors = [](const RCuts* n) {
             int c = 0;
             for (const RCuts* p = n->parent; p; p = p->parent)
@@ -274,9 +274,7 @@ void TSystemType_GenericInline::AddCutsToLockShearLines(const RCuts& node)
         int pos = m_keyLockPositions[i];
         if (pos < 0)
             continue;
-        TShearLines& sl = m_lockShearLines[pos];
-        for (size_t c = 0; c < std::min(sl.size(), node.cuts.size()); ++c)
-            sl[c] |= Bit(node.cuts[c]);
+        AddCutsToShearLines(node.cuts, m_lockShearLines[pos], false);
     }
 }
 
@@ -712,8 +710,7 @@ bool TSystemType_GenericInline::PassesPhantomCheckPairwise(const RCuts& node,
         if (pos < 0)
             continue;
         sl = m_lockShearLines[pos];
-        for (size_t c = 0; c < std::min(sl.size(), candidate.size()); ++c)
-            sl[c] |= Bit(candidate[c]);
+        AddCutsToShearLines(candidate, sl, true);
         const RLock* lock = locksById[pos];
         if (!CheckMinPinSize(sl, lock))
             return false;
@@ -766,7 +763,7 @@ void TSystemType_GenericInline::CodeChildren(RCuts& node)
         return;
     // Children are progressed from their master's cuts, chamber by chamber: a master whose
     // cuts were kept (typed or released) but no longer fit the chambers cannot be a base.
-    if (node.cuts.size() != static_cast<size_t>(std::max(0, NumberPins))
+    if (node.cuts.size() != static_cast<size_t>(std::max(0, CodedChamberCount()))
         || TopMasterCuts.size() != node.cuts.size())
         throw TTumbralException("Error_MasterCutsDoNotFit",
                                 {node.key->key_number, CutsToString(node.cuts)});
@@ -836,9 +833,25 @@ void TSystemType_GenericInline::CodeChildren(RCuts& node)
     m_nodesDone += static_cast<int32_t>(node.children.size());
     if (m_nodeCount > 0)
         DoProgress(m_nodesDone * 100 / m_nodeCount);
+    EnterChildren(node);
     for (auto& group : groups)
         for (RCuts* m : group)
             CodeChildren(*m);
+    LeaveChildren(node);
+}
+
+void TSystemType_GenericInline::AddCutsToShearLines(const TCuts& cuts,
+                                                    TShearLines& shearLines,
+                                                    bool) const
+{
+    for (size_t c = 0; c < std::min(shearLines.size(), cuts.size()); ++c)
+        shearLines[c] |= Bit(cuts[c]);
+}
+
+void TSystemType_GenericInline::ComputeStoredShearLines(TShearLines& shearLines,
+                                                        const RLock* lock) const
+{
+    ComputeShearLines(shearLines, lock);
 }
 
 void TSystemType_GenericInline::StoreResults()
@@ -854,7 +867,7 @@ void TSystemType_GenericInline::StoreResults()
         m_file.SaveDirtyKeys();
         TShearLines sl;
         for (PLock l : m_file.LocksById()) {
-            ComputeShearLines(sl, l);
+            ComputeStoredShearLines(sl, l);
             std::string pinning = ShearLinesToPinning(sl);
             if (pinning != l->lock_pinning) {
                 l->lock_pinning = pinning;

@@ -1,7 +1,9 @@
 #include "ui/engine/uSettingsPanels.h"
 
+#include "core/engine/composite/uSystemType_Custom.h"
 #include "core/engine/uSystemType.h"
 #include "core/engine/uSystemType_GenericInline.h"
+#include "ui/engine/uSettingsPanel_Composite.h"
 #include "ui/engine/uSettingsPanel_GenericInline.h"
 
 #include <map>
@@ -27,6 +29,11 @@ void RegisterBuiltInSettingsPanels()
                           [](TSystemType& type, QWidget* parent) -> QWidget* {
                               return new TSettingsPanel_GenericInline(
                                   static_cast<TSystemType_GenericInline&>(type), parent);
+                          });
+    RegisterSettingsPanel(TSystemType_Custom::StaticClass().ClassName,
+                          [](TSystemType& type, QWidget* parent) -> QWidget* {
+                              return new TSettingsPanel_Composite(
+                                  static_cast<TSystemType_Composite&>(type), parent);
                           });
 }
 
