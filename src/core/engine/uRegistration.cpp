@@ -1,5 +1,7 @@
 #include "core/engine/uRegistration.h"
 
+#include "core/engine/composite/uAxis_Inline.h"
+#include "core/engine/composite/uSystemType_Custom.h"
 #include "core/engine/ic/uSystemType_GenericIC.h"
 #include "core/engine/uNumbering.h"
 #include "core/engine/uSystemType_GenericInline.h"
@@ -18,8 +20,9 @@ void RegisterBuiltIns()
     RegisterGenericInline();
     RegisterGenericIC();
     RegisterMCHTypes();
-    // (the composite Custom type comes here)
+    RegisterCustom();
     RegisterInlineMakes();
+    RegisterAxisKinds();
     RegisterNumberingSystems();
     RegisterWizards();
     RegisterFileFormats();

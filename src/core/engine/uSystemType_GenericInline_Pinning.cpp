@@ -72,7 +72,8 @@ void TSystemType_GenericInline::ComputeShearLines(TShearLines& shearLines,
 
 void TSystemType_GenericInline::AddCutsToShearLines(TShearLines& shearLines,
                                                     const TCuts& cuts,
-                                                    const RLock*) const
+                                                    const RLock*,
+                                                    bool) const
 {
     for (size_t c = 0; c < std::min(shearLines.size(), cuts.size()); ++c)
         shearLines[c] |= Bit(cuts[c]);

@@ -438,9 +438,10 @@ void TSystemType_MCH_Condor::ClearShearLines(TShearLines& shearLines) const
 
 void TSystemType_MCH_Condor::AddCutsToShearLines(TShearLines& shearLines,
                                                  const TCuts& cuts,
-                                                 const RLock* lock) const
+                                                 const RLock* lock,
+                                                 bool isExtra) const
 {
-    TSystemType_MCH_Matrix::AddCutsToShearLines(shearLines, cuts, lock);
+    TSystemType_MCH_Matrix::AddCutsToShearLines(shearLines, cuts, lock, isExtra);
     if (shearLines.size() > static_cast<size_t>(kSidePos)
         && cuts.size() > static_cast<size_t>(kSidePos))
         shearLines[kSidePos] &= cuts[kSidePos];
