@@ -144,6 +144,7 @@ public:
 
 protected:
     int32_t CodedChamberCount() const override { return TotalChambers; }
+
     size_t CutArrayLength() const override
     {
         return static_cast<size_t>(std::max(0, TotalChambers));
@@ -152,11 +153,10 @@ protected:
     void EnterChildren(RCuts& node) override;
     void LeaveChildren(RCuts& node) override;
     void ComputeStoredShearLines(TShearLines& shearLines, const RLock* lock) const override;
-    void
-    AddCutsToShearLines(TShearLines& shearLines,
-                        const TCuts& cuts,
-                        const RLock* lock,
-                        bool isExtra) const override;
+    void AddCutsToShearLines(TShearLines& shearLines,
+                             const TCuts& cuts,
+                             const RLock* lock,
+                             bool isExtra) const override;
 
     // Reads the composite's settings text; the axes read their own parts.
     void ReadCompositeText(const std::string& text);
