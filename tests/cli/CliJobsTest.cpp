@@ -144,6 +144,79 @@ TEST(CliJobsTest, JobRoundTrip)
     Ok("setting KeyPrice ''");
 }
 
+// The rows release 1 froze, as a release writes them.
+void WriteReleaseRows(const std::string& file)
+{
+    TTumbralFile& p = Global().ProjectFile();
+    p.OpenFile(file);
+    for (const char* sql :
+         {"update releases set release_notes = 'Hall' where release_id = 1",
+          "insert into rel_keys(key_id, key_number, key_order, key_version, was_deleted) "
+          "select key_id, key_number, key_order, 1, 0 from keys",
+          "insert into rel_locks(lock_id, lock_number, lock_order, lock_version, was_deleted) "
+          "select lock_id, lock_number, lock_order, 1, 0 from locks"}) {
+        auto q = p.Database().CreateQuery();
+        q->SetSQL(sql);
+        q->Execute();
+        q->Close();
+    }
+    p.Save();
+    p.Close();
+}
+
+TEST(CliJobsTest, HardwareTotalsAndAJobFromARelease)
+{
+    const std::string file = ReleasedProject("cli-jobs-hardware");
+    const std::string f = "'" + file + "' ";
+    Ok("hardware-item add " + f + "P1 Euro");
+    Ok("hardware-item add " + f + "P2 Half");
+    Ok("hardware-item default " + f + "P2");
+    // Without a job: every key and lock once, a lock without hardware under the default.
+    EXPECT_EQ(Ok("totals " + f), "3\tx\tKey Blanks\n2\tx\tP2 - Half\n");
+    EXPECT_EQ(Ok("totals " + f + "--key K1=4 --lock=L1=2 --lock L2=-1 --key AB"),
+              "5\tx\tKey Blanks\n2\tx\tP2 - Half\n");
+
+    WriteReleaseRows(file);
+    EXPECT_EQ(Ok("release job " + f + "1"), "1\n");
+    std::string show = Ok("job show " + f + "1");
+    for (const char* line : {"Title=05 Mar 2024\n", "Notes=Hall\n"})
+        EXPECT_NE(show.find(line), std::string::npos) << line << show;
+    // New lines copied the default; a line's hardware is then its own.
+    EXPECT_EQ(Ok("job hardware " + f + "1"), "3\tx\tKey Blanks\n2\tx\tP2 - Half\n");
+    Ok("job set-hardware " + f + "1 L1 P1");
+    Ok("job set-hardware " + f + "1 L2");
+    EXPECT_EQ(Ok("job hardware " + f + "1"),
+              "3\tx\tKey Blanks\n1\tx\tLock Cylinders\n1\tx\tP1 - Euro\n");
+    EXPECT_EQ(Ok("job lines " + f + "1 | cut -f1,2,5"),
+              "key\tK1\t\nkey\tK2\t\nkey\tAB\t\n"
+              "lock\tL1\tP1\nlock\tL2\t\n");
+    // An empty title takes the default one.
+    EXPECT_EQ(Ok("job new " + f + "--title="), "2\n");
+    EXPECT_EQ(Ok("jobs " + f + "| cut -f3 | grep -c '^[0-9][0-9] [A-Z][a-z][a-z] [0-9]*$'"), "2\n");
+
+    struct TCase
+    {
+        std::string args;
+        int code;
+        std::string message;
+    };
+
+    const std::vector<TCase> cases{
+        {"release job " + f + "9", 1, "There is no release 9."},
+        {"job set-hardware " + f + "1 L1 NOPE", 1, "no hardware with the part number \"NOPE\""},
+        {"job set-hardware " + f + "2 L1 P1", 1, "The job 2 has no line for the lock \"L1\""},
+        {"totals " + f + "--key NOPE=2", 1, "There is no key with the number \"NOPE\"."},
+        {"job hardware " + f, 2, "Usage: tumbral-cli job hardware"},
+    };
+    const std::string unchanged = Content(file);
+    for (const TCase& c : cases) {
+        std::string err;
+        EXPECT_EQ(RunCommand(Cli(c.args), nullptr, &err), c.code) << c.args;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.args << "\n" << err;
+        EXPECT_EQ(Content(file), unchanged) << c.args;
+    }
+}
+
 TEST(CliJobsTest, ErrorsAreTranslatedAndLeaveTheFileAlone)
 {
     const std::string dir = FreshDir("cli-jobs-errors");

@@ -80,11 +80,13 @@ protected:
     // Types into the editor the view opened on the cell, then ends the edit with Enter.
     static QLineEdit* OpenEditor(QTableView* view, int row, int column)
     {
+        // Editors closed before are gone first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         view->setFocus();
         view->setCurrentIndex(view->model()->index(row, column));
         view->edit(view->currentIndex());
         QApplication::processEvents();
-        return qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return view->viewport()->findChild<QLineEdit*>();
     }
 
     TScriptedPrompts m_prompts;

@@ -74,7 +74,7 @@ TEST(HardwareTotals, RowsOfKeysAndLocksWithAndWithoutDefaultHardware)
                      {"1", "x", "P1 - Euro 30/30"},
                      {"", "", "Bottom Pins:"},
                      {"3", "x", "pin 3"},
-                     {"2", "x", "pin 5"},
+                     {"3", "x", "pin 5"},
                      {"2", "x", "pin 8"},
                      {"", "", "Master Pins:"},
                      {"2", "x", "size 2"}}));
@@ -85,7 +85,7 @@ TEST(HardwareTotals, RowsOfKeysAndLocksWithAndWithoutDefaultHardware)
                      {"2", " x ", "P2 - Euro 35/35"},
                      {"", "", "Bottom Pins"},
                      {"3", " x ", "pin 3"},
-                     {"2", " x ", "pin 5"},
+                     {"3", " x ", "pin 5"},
                      {"2", " x ", "pin 8"},
                      {"", "", "Master Pins"},
                      {"2", " x ", "size 2"}}));

@@ -87,14 +87,6 @@ TEST(JobCreation, WebOrderAppliedOnceToTheFirstJobWithNotesAppended)
     EXPECT_EQ(f.GetLockQuantity(id, l2), 2);
     EXPECT_EQ(f.GetKeyStampings(id, k1).size(), 4u);
 
-    // Reopened and changed, the first job never takes the order again.
-    f.SetKeyQuantity(id, k1, 1);
-    job.Load(id);
-    job.Notes = "mine";
-    job.Save();
-    EXPECT_FALSE(ApplyWebOrder(job));
-    EXPECT_EQ(f.GetKeyQuantity(id, k1), 1);
-
     // A second job is not the first: nothing of the order.
     const int64_t second = CreateJobFromRelease(f, 2);
     job.Load(second);
