@@ -6,12 +6,14 @@
 #include "core/io/uDataReaderWriter.h"
 #include "core/io/uReleaseExport.h"
 #include "core/shell/uGlobal.h"
+#include "core/storage/uRecordTraits.h"
 #include "core/storage/uTumbralFile.h"
 #include "ui/common/uErrorHandler.h"
 #include "ui/common/uFileDialogs.h"
 #include "ui/common/uLayoutAdapter.h"
 #include "ui/common/uQtPlatform.h"
 #include "ui/common/uTranslateWidgets.h"
+#include "ui/reports/ufrmPrint.h"
 
 #include <QAbstractTableModel>
 #include <QFontMetrics>
@@ -20,6 +22,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -255,14 +259,14 @@ TfrmRelease::TfrmRelease(QWidget* parent)
     btnRollBackToRelease = MakeButton(_pnlControl, "btnRollBackToRelease");
     btnCreateJob = MakeButton(_pnlControl, "btnCreateJob");
     btnCSVExport = MakeButton(_pnlControl, "btnCSVExport");
-    // Printing and jobs made from a release come with their own windows.
-    btnPrint->hide();
+    // Jobs made from a release come with their own window.
     btnCreateJob->hide();
     layout->addWidget(_pnlControl);
 
     connect(memNotes, &QPlainTextEdit::textChanged, this, [this] { RefreshView(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { Guarded([this] { SaveNotes(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnPrint, &QPushButton::clicked, this, [this] { Guarded([this] { Print(); }); });
     connect(
         btnCSVExport, &QPushButton::clicked, this, [this] { Guarded([this] { ExportCsv(); }); });
     connect(btnRollBackToRelease, &QPushButton::clicked, this, [this] {
@@ -442,4 +446,20 @@ void TfrmRelease::ShowLock()
         type.DrawLockPins(canvas, &lock, used);
     });
     imgPins->setPixmap(QPixmap::fromImage(m_lockImage));
+}
+
+void TfrmRelease::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    TfrmPrint form(&printer, this);
+    form.UseRelease(_lblReleaseNumber->text().toStdString(),
+                    _lblReleaseDate->text().toStdString(),
+                    TrimmedText(memNotes->toPlainText().toStdString()),
+                    m_keys,
+                    m_locks);
+    form.exec();
 }
