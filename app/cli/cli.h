@@ -90,22 +90,3 @@ void CliPrintLines(const std::string& text);
 std::string CliEscape(const std::string& value, bool tab = true);
 // Prints one row of a tab-separated listing, every field escaped.
 void CliPrintRow(const std::vector<std::string>& fields);
-
-// A subcommand of a command group registered from another file than the group's own (as
-// "release job" beside the other release commands). The group reads them when it is defined.
-struct TCliSubcommandRegistrar
-{
-    TCliSubcommandRegistrar(std::string group,
-                            std::string name,
-                            std::string summary,
-                            TCliDefine define);
-};
-
-struct TCliSubcommand
-{
-    std::string name, summary;
-    TCliDefine define;
-};
-
-// The subcommands registered for a group, in the order of their names.
-std::vector<TCliSubcommand> CliSubcommands(const std::string& group);

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::map<std::string, std::map<std::string, TCliSubcommand>>& Subcommands()
-{
-    static std::map<std::string, std::map<std::string, TCliSubcommand>> groups;
-    return groups;
-}
-
 // A release number that names a release of the file.
 void CheckRelease(TTumbralFile& f, int32_t release)
 {
@@ -207,16 +201,12 @@ TCliRun Rollback(CLI::App& c)
     };
 }
 
-// "release SUBCOMMAND ...", with the subcommands other files register.
+// "release SUBCOMMAND ...": every subcommand registers apart (as "release job" does from the job
+// commands); the one given runs.
 TCliRun Release(CLI::App& c)
 {
     c.require_subcommand(1);
-    auto runs = std::make_shared<std::map<CLI::App*, TCliRun>>();
-    for (const TCliSubcommand& s : CliSubcommands("release")) {
-        CLI::App* sub = c.add_subcommand(s.name, CliWrapSummary(s.summary));
-        (*runs)[sub] = s.define(*sub);
-    }
-    return [&c, runs] { return (*runs).at(c.get_subcommands().at(0))(); };
+    return [] { return 2; };
 }
 
 // "FILE LOCK": the key matrix's unlock and revert of a cylinder, with the matrix's rules.
@@ -291,7 +281,7 @@ const TCliSubcommandRegistrar regRollback("release",
 
 const TCliRegistrar regRelease("release",
                                "Work on releases: status, create, list, show, diff, export, "
-                               "notes, rollback (\"tumbral-cli release SUBCOMMAND --help\").",
+                               "notes, rollback, job (\"tumbral-cli release SUBCOMMAND --help\").",
                                Release);
 const TCliRegistrar regUnlock("unlock-lock",
                               "Unlock a released cylinder (version 0: its keys and pinning may "
@@ -303,19 +293,3 @@ const TCliRegistrar regRevert("revert-lock",
                               [](CLI::App& c) { return LockCommand(c, true); });
 
 } // namespace
-
-TCliSubcommandRegistrar::TCliSubcommandRegistrar(std::string group,
-                                                 std::string name,
-                                                 std::string summary,
-                                                 TCliDefine define)
-{
-    Subcommands()[group][name] = {name, std::move(summary), std::move(define)};
-}
-
-std::vector<TCliSubcommand> CliSubcommands(const std::string& group)
-{
-    std::vector<TCliSubcommand> list;
-    for (const auto& [name, s] : Subcommands()[group])
-        list.push_back(s);
-    return list;
-}

@@ -307,7 +307,17 @@ std::vector<size_t> TProjectOpenings::PhantomLockSlots(const RKey* key, size_t l
         std::sort(unknown.begin(), unknown.end());
     }
     size_t next = 0;
-    m_index.AnyLockOpenedBy(m_keyCuts(key), [&](size_t lock) {
+    const std::vector<uint8_t> cuts = m_keyCuts(key);
+    if (!cuts.empty() && m_opensEveryLock && m_opensEveryLock(cuts)) {
+        for (size_t lock = 0; lock < m_locks.size() && found.size() < limit; ++lock) {
+            while (next < own->size() && (*own)[next] < lock)
+                ++next;
+            if (m_locks[lock] && !(next < own->size() && (*own)[next] == lock))
+                found.push_back(lock);
+        }
+        return found;
+    }
+    m_index.AnyLockOpenedBy(cuts, [&](size_t lock) {
         while (next < own->size() && (*own)[next] < lock)
             ++next;
         if (next < own->size() && (*own)[next] == lock)

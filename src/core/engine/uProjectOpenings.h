@@ -51,6 +51,14 @@ public:
 
     const std::vector<uint32_t>& KeysOfLock(size_t lockSlot) const { return m_lockKeys[lockSlot]; }
 
+    // Flags keys whose cuts open every lock whatever the shear lines (a control key).
+    using TOpensEveryLock = std::function<bool(const std::vector<uint8_t>& cuts)>;
+
+    void SetOpensEveryLock(TOpensEveryLock opensEveryLock)
+    {
+        m_opensEveryLock = std::move(opensEveryLock);
+    }
+
     // The lock slots the key opens without being assigned to them, rising (at most `limit`).
     std::vector<size_t> PhantomLockSlots(const RKey* key, size_t limit = SIZE_MAX) const;
 
@@ -71,6 +79,7 @@ private:
     const TTumbralFile& m_file;
     TLockLines m_lockLines;
     TKeyCuts m_keyCuts;
+    TOpensEveryLock m_opensEveryLock;
     TOpeningIndex m_index;
 
     // Ids per slot; looked up by halving while they rise, through a map once they do not.

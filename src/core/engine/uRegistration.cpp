@@ -1,5 +1,8 @@
 #include "core/engine/uRegistration.h"
 
+#include "core/engine/composite/uAxis_Inline.h"
+#include "core/engine/composite/uSystemType_Custom.h"
+#include "core/engine/ic/uSystemType_GenericIC.h"
 #include "core/engine/uNumbering.h"
 #include "core/engine/uSystemType_GenericInline.h"
 #include "core/engine/uWizards.h"
@@ -15,10 +18,11 @@ void RegisterBuiltIns()
     done = true;
     // System types, in the order every list of them shows.
     RegisterGenericInline();
-    // (the interchangeable-core types come here)
+    RegisterGenericIC();
     RegisterMCHTypes();
-    // (the composite Custom type comes here)
+    RegisterCustom();
     RegisterInlineMakes();
+    RegisterAxisKinds();
     RegisterNumberingSystems();
     RegisterWizards();
     RegisterFileFormats();

@@ -1,5 +1,6 @@
 #include "core/engine/uSystemType.h"
 
+#include "core/common/TumbralTranslate.h"
 #include "core/common/uOneShotTimer.h"
 #include "core/common/uProgress.h"
 #include "core/common/uTumbralException.h"
@@ -373,4 +374,24 @@ const TSystemTypeClass* FindSystemTypeClass(const std::string& identifier)
         return nullptr;
     return SystemTypeClasses().Find(
         [&](const TSystemTypeClass& cls) { return cls.Identifier == identifier; });
+}
+
+std::string TSystemType::GetControlKey() const
+{
+    throw TTumbralException("Error_NoControlKey", {Translate(LongName())});
+}
+
+void TSystemType::SetControlKey(const std::string&)
+{
+    throw TTumbralException("Error_NoControlKey", {Translate(LongName())});
+}
+
+void TSystemType::RandomizeControlKey()
+{
+    throw TTumbralException("Error_NoControlKey", {Translate(LongName())});
+}
+
+bool TSystemType::ControlKeyValid() const
+{
+    return false;
 }

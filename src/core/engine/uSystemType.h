@@ -74,6 +74,17 @@ struct RAxisChart
     std::string ChartText; // lines joined by CR LF, cells right-aligned in fixed widths
 };
 
+// One axis of a system type whose locks have several rows of coding elements.
+struct RAxisInfo
+{
+    std::string Letter; // "A", "B", ... in axis order
+    std::string AxisName;
+    std::string ClassName;
+    int32_t FirstChamber = 0; // 0-based, over all chambers
+    int32_t LastChamber = 0;
+    int32_t ChamberCount = 0;
+};
+
 // Decides KeyOpensLock for many key-lock pairs at once (the key matrix's marks). It may keep
 // per-lock work between calls, so it is valid only while keys, locks and settings stay as they
 // were when it was made.
@@ -151,6 +162,10 @@ public:
     // in axis order and returns true; a type with one row of chambers returns false, and its
     // chart is GetPinningRows with PinText.
     virtual bool GetAxisCharts(const RLock* lock, std::vector<RAxisChart>& charts);
+
+    // The axes of a composite type, in order; empty for a type with one row of chambers.
+    virtual std::vector<RAxisInfo> AxisList() const { return {}; }
+
     // Rows of the type's own settings that a report's system details show after the in-line
     // settings: the label's phrase code and the value as shown. None by default; the
     // interchangeable-core types give their control key and chamber rows here.
@@ -198,6 +213,18 @@ public:
     // the usual delay. Returns whether the result is valid; raises "Error_SettingsFrozen" once a
     // release fixed the key.
     virtual bool RandomizeMasterKey() { return false; }
+
+    // --- the control key of interchangeable-core types ---
+    virtual bool HasControlKey() const { return false; }
+
+    // The control key's cuts text (stored order); the others raise "Error_NoControlKey".
+    virtual std::string GetControlKey() const;
+    // Sets the control key from cuts in stored order: refused with "Error_InvalidControlKey"
+    // when it breaks the control key's rules (it then stays as it was).
+    virtual void SetControlKey(const std::string& cuts);
+    // A random control key that obeys the rules, or "Error_InvalidControlKey" when none is found.
+    virtual void RandomizeControlKey();
+    virtual bool ControlKeyValid() const;
 
     // --- helpers ---
     void DoProgress(int percent);

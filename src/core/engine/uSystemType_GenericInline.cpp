@@ -72,9 +72,15 @@ void RegisterGenericInline()
 }
 
 TSystemType_GenericInline::TSystemType_GenericInline(TTumbralFile& file)
+    : TSystemType_GenericInline(file, true)
+{}
+
+TSystemType_GenericInline::TSystemType_GenericInline(TTumbralFile& file, bool loadSettings)
     : TSystemType(file)
 {
     ChamberCountOverride = -1;
+    if (!loadSettings)
+        return;
     LoadSettings();
     UpdateControlsEnabled();
 }

@@ -158,10 +158,13 @@ public:
     virtual size_t CutArrayLength() const { return static_cast<size_t>(std::max(0, NumberPins)); }
 
     // Adds one key's cuts to a lock's shear lines as ComputeShearLines would have them with that
-    // key assigned too (the generator keeps its lock cache in step this way). A set per chamber
-    // grows by the key's cut; a type whose sets follow another rule says how.
-    virtual void
-    AddCutsToShearLines(TShearLines& shearLines, const TCuts& cuts, const RLock* lock) const;
+    // key assigned too (the generator keeps its lock cache in step this way; isExtra for a
+    // candidate's cuts). A set per chamber grows by the key's cut; a type whose sets follow
+    // another rule says how.
+    virtual void AddCutsToShearLines(TShearLines& shearLines,
+                                     const TCuts& cuts,
+                                     const RLock* lock,
+                                     bool isExtra) const;
 
     // Stores cuts as the master key without checking them (used by imports).
     void SetMasterKeyUnchecked(const std::string& text);
@@ -178,6 +181,10 @@ public:
     // ComputeShearLines gives the lock. A derived type is checked pair by pair, key against lock,
     // as the reference method does, until it overrides this to say the index fits its hardware.
     virtual bool OpeningIndexApplies() const { return !PairwiseCheck && IsPlainInline(); }
+
+    // A key cut like this opens every lock whatever its shear lines (the control key of an
+    // interchangeable core); the opening index flags such keys.
+    virtual bool KeyOpensEveryLock(const TCuts&) const { return false; }
 
     // The opening index of the project as it is now, filled by ComputeShearLines and
     // StringToCuts.
@@ -207,6 +214,21 @@ public:
 protected:
     // This very type, not one derived from it (each registered type has its own class).
     bool IsPlainInline() const { return &Class() == &StaticClass(); }
+
+    // For a derived type that loads its settings itself once its own parts exist.
+    TSystemType_GenericInline(TTumbralFile& file, bool loadSettings);
+
+    // Hooks of the generator for types whose chambers are not NumberPins in-line chambers.
+    // The chambers the generator codes.
+    virtual int32_t CodedChamberCount() const { return NumberPins; }
+
+    // Around the coding of a node's children, once its own family is coded.
+    virtual void EnterChildren(RCuts&) {}
+
+    virtual void LeaveChildren(RCuts&) {}
+
+    // The shear lines a lock's stored pinning is made of.
+    virtual void ComputeStoredShearLines(TShearLines& shearLines, const RLock* lock) const;
 
     void CheckNotFrozen() const;
     bool m_loading = false; // settings being read: frozen values may be set

@@ -243,7 +243,7 @@ void TSystemType_GenericInline::BuildHierarchy()
     }
 
     if (Strategy != TStrategy::st_Default) {
-        int limit = NumberPins >= 7 ? 3 : 2;
+        int limit = CodedChamberCount() >= 7 ? 3 : 2;
         auto ancestors = [](const RCuts* n) {
             int c = 0;
             for (const RCuts* p = n->parent; p; p = p->parent)
@@ -274,7 +274,7 @@ void TSystemType_GenericInline::AddCutsToLockShearLines(const RCuts& node)
         int pos = m_keyLockPositions[i];
         if (pos < 0)
             continue;
-        AddCutsToShearLines(m_lockShearLines[pos], node.cuts, m_file.LocksById()[pos]);
+        AddCutsToShearLines(m_lockShearLines[pos], node.cuts, m_file.LocksById()[pos], false);
     }
 }
 
@@ -711,7 +711,7 @@ bool TSystemType_GenericInline::PassesPhantomCheckPairwise(const RCuts& node,
             continue;
         sl = m_lockShearLines[pos];
         const RLock* lock = locksById[pos];
-        AddCutsToShearLines(sl, candidate, lock);
+        AddCutsToShearLines(sl, candidate, lock, true);
         if (!CheckMinPinSize(sl, lock))
             return false;
         for (const RCuts* other : m_byCuts) {
@@ -832,9 +832,17 @@ void TSystemType_GenericInline::CodeChildren(RCuts& node)
     m_nodesDone += static_cast<int32_t>(node.children.size());
     if (m_nodeCount > 0)
         DoProgress(m_nodesDone * 100 / m_nodeCount);
+    EnterChildren(node);
     for (auto& group : groups)
         for (RCuts* m : group)
             CodeChildren(*m);
+    LeaveChildren(node);
+}
+
+void TSystemType_GenericInline::ComputeStoredShearLines(TShearLines& shearLines,
+                                                        const RLock* lock) const
+{
+    ComputeShearLines(shearLines, lock);
 }
 
 void TSystemType_GenericInline::StoreResults()
@@ -850,7 +858,7 @@ void TSystemType_GenericInline::StoreResults()
         m_file.SaveDirtyKeys();
         TShearLines sl;
         for (PLock l : m_file.LocksById()) {
-            ComputeShearLines(sl, l);
+            ComputeStoredShearLines(sl, l);
             std::string pinning = ShearLinesToPinning(sl);
             if (pinning != l->lock_pinning) {
                 l->lock_pinning = pinning;

@@ -72,7 +72,8 @@ void TSystemType_GenericInline::ComputeShearLines(TShearLines& shearLines,
 
 void TSystemType_GenericInline::AddCutsToShearLines(TShearLines& shearLines,
                                                     const TCuts& cuts,
-                                                    const RLock*) const
+                                                    const RLock*,
+                                                    bool) const
 {
     for (size_t c = 0; c < std::min(shearLines.size(), cuts.size()); ++c)
         shearLines[c] |= Bit(cuts[c]);
@@ -413,12 +414,14 @@ void TSystemType_GenericInline::AddLockToTotals(const RLock* lock,
 std::unique_ptr<TProjectOpenings> TSystemType_GenericInline::NewOpenings() const
 {
     // Every cut index a shear-line set can hold has its row.
-    return std::make_unique<TProjectOpenings>(
+    auto openings = std::make_unique<TProjectOpenings>(
         m_file,
         std::max(0, NumberPins),
         32,
         [this](TShearLines& lines, const RLock* lock) { ComputeShearLines(lines, lock); },
         [this](const RKey* key) { return StringToCuts(key->key_cuts); });
+    openings->SetOpensEveryLock([this](const TCuts& cuts) { return KeyOpensEveryLock(cuts); });
+    return openings;
 }
 
 std::vector<PLock> TSystemType_GenericInline::GetPhantomLocks(const RKey* key)

@@ -81,7 +81,8 @@ TSystemType_MotturaC28::TSystemType_MotturaC28(TTumbralFile& file)
     ChamberCountOverride = NumberPins + 2;
     LoadSettings();
     SetCylinderOrder(CylinderOrderText());
-    if (fresh && !MasterKeyValid()) {
+    // A project without settings gets a master key of this type, not the in-line one read as ours.
+    if (fresh) {
         bool wasLoading = m_loading;
         m_loading = true;
         TCuts cuts;
@@ -253,7 +254,8 @@ int32_t TSystemType_MotturaC28::NextCombination(const TCuts& base, int32_t posit
 
 void TSystemType_MotturaC28::AddCutsToShearLines(TShearLines& shearLines,
                                                  const TCuts& cuts,
-                                                 const RLock*) const
+                                                 const RLock*,
+                                                 bool) const
 {
     size_t n = static_cast<size_t>(std::max(0, NumberPins));
     for (size_t c = 0; c < std::min({n, shearLines.size(), cuts.size()}); ++c)
@@ -286,11 +288,11 @@ void TSystemType_MotturaC28::ComputeShearLines(TShearLines& shearLines,
                 continue;
             TCuts cuts = StringToCuts(key->key_cuts);
             if (!cuts.empty())
-                AddCutsToShearLines(shearLines, cuts, lock);
+                AddCutsToShearLines(shearLines, cuts, lock, false);
         }
     }
     if (!extraCuts.empty())
-        AddCutsToShearLines(shearLines, extraCuts, lock);
+        AddCutsToShearLines(shearLines, extraCuts, lock, true);
 }
 
 std::string TSystemType_MotturaC28::ShearLinesToPinning(const TShearLines& shearLines) const

@@ -48,7 +48,8 @@ TSystemType_MCH_Condor::TSystemType_MCH_Condor(TTumbralFile& file)
     SetFixedSettings();
     m_loading = false;
     LoadSettings();
-    if (fresh && !MasterKeyValid()) {
+    // A project without settings gets a master key of this type, not the in-line one read as ours.
+    if (fresh) {
         m_loading = true;
         TCuts cuts;
         if (RandomMasterKey(cuts, true))
@@ -437,9 +438,10 @@ void TSystemType_MCH_Condor::ClearShearLines(TShearLines& shearLines) const
 
 void TSystemType_MCH_Condor::AddCutsToShearLines(TShearLines& shearLines,
                                                  const TCuts& cuts,
-                                                 const RLock* lock) const
+                                                 const RLock* lock,
+                                                 bool isExtra) const
 {
-    TSystemType_MCH_Matrix::AddCutsToShearLines(shearLines, cuts, lock);
+    TSystemType_MCH_Matrix::AddCutsToShearLines(shearLines, cuts, lock, isExtra);
     if (shearLines.size() > static_cast<size_t>(kSidePos)
         && cuts.size() > static_cast<size_t>(kSidePos))
         shearLines[kSidePos] &= cuts[kSidePos];

@@ -60,7 +60,8 @@ public:
 
     void AddCutsToShearLines(TShearLines& shearLines,
                              const TCuts& cuts,
-                             const RLock* lock) const override;
+                             const RLock* lock,
+                             bool isExtra) const override;
     std::vector<TSettingInfo> Settings() const override;
     std::string ApplySetting(const std::string& name, const std::string& value) override;
     std::string GetSetting(const std::string& name) const override;

@@ -106,7 +106,8 @@ TSystemType_MCH_Matrix::TSystemType_MCH_Matrix(TTumbralFile& file)
     SetFixedSettings();
     m_loading = false;
     LoadSettings();
-    if (fresh && !MasterKeyValid()) {
+    // A project without settings gets a master key of this type, not the in-line one read as ours.
+    if (fresh) {
         m_loading = true;
         TCuts cuts;
         if (RandomMasterKey(cuts, true))

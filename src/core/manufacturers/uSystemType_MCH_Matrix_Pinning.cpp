@@ -31,7 +31,8 @@ void TSystemType_MCH_Matrix::ClearShearLines(TShearLines& shearLines) const
 
 void TSystemType_MCH_Matrix::AddCutsToShearLines(TShearLines& shearLines,
                                                  const TCuts& cuts,
-                                                 const RLock*) const
+                                                 const RLock*,
+                                                 bool) const
 {
     size_t n = std::min({shearLines.size(), cuts.size(), size_t{kDimples + kSnakeLength}});
     for (size_t c = 0; c < n; ++c)
@@ -58,11 +59,11 @@ void TSystemType_MCH_Matrix::ComputeShearLines(TShearLines& shearLines,
                 continue;
             TCuts cuts = StringToCuts(key->key_cuts);
             if (!cuts.empty())
-                AddCutsToShearLines(shearLines, cuts, lock);
+                AddCutsToShearLines(shearLines, cuts, lock, false);
         }
     }
     if (!extraCuts.empty())
-        AddCutsToShearLines(shearLines, extraCuts, lock);
+        AddCutsToShearLines(shearLines, extraCuts, lock, true);
     // A 26 mm half has no pin in the fifth chamber: every cut passes there.
     int64_t hw = lock->hardware_id ? lock->hardware_id : m_file.DefaultHardwareId();
     if (shearLines.size() >= static_cast<size_t>(kDimples) && IsHalf26(hw))

@@ -309,7 +309,10 @@ void THTMLExport::AddSystemTypeRows(std::string& out)
     if (!type)
         return;
     AddHeading(out, type->LongName());
-    if (auto* inl = dynamic_cast<TSystemType_GenericInline*>(type)) {
+    // A multi-axis type shares the in-line generator, not its settings: its key and axes.
+    if (!type->AxisList().empty()) {
+        AddRow(out, "Print.TopMasterKeyCode", type->MasterKey);
+    } else if (auto* inl = dynamic_cast<TSystemType_GenericInline*>(type)) {
         const std::string blank = m_file.GetInfo("BlankPartCode");
         if (!blank.empty()) {
             const std::string description = m_file.GetInfo("BlankDescription");

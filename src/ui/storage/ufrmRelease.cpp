@@ -5,6 +5,7 @@
 #include "core/engine/uSystemType.h"
 #include "core/io/uDataReaderWriter.h"
 #include "core/io/uReleaseExport.h"
+#include "core/jobs/uJobCreation.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uRecordTraits.h"
 #include "core/storage/uTumbralFile.h"
@@ -13,6 +14,7 @@
 #include "ui/common/uLayoutAdapter.h"
 #include "ui/common/uQtPlatform.h"
 #include "ui/common/uTranslateWidgets.h"
+#include "ui/jobs/upgJobs.h"
 #include "ui/reports/ufrmPrint.h"
 
 #include <QAbstractTableModel>
@@ -259,8 +261,6 @@ TfrmRelease::TfrmRelease(QWidget* parent)
     btnRollBackToRelease = MakeButton(_pnlControl, "btnRollBackToRelease");
     btnCreateJob = MakeButton(_pnlControl, "btnCreateJob");
     btnCSVExport = MakeButton(_pnlControl, "btnCSVExport");
-    // Jobs made from a release come with their own window.
-    btnCreateJob->hide();
     layout->addWidget(_pnlControl);
 
     connect(memNotes, &QPlainTextEdit::textChanged, this, [this] { RefreshView(); });
@@ -272,6 +272,8 @@ TfrmRelease::TfrmRelease(QWidget* parent)
     connect(btnRollBackToRelease, &QPushButton::clicked, this, [this] {
         Guarded([this] { RollBack(); });
     });
+    connect(
+        btnCreateJob, &QPushButton::clicked, this, [this] { Guarded([this] { CreateJob(); }); });
     connect(_pc, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
     connect(grdKeys->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         Guarded([this] { ShowKey(); });
@@ -286,7 +288,7 @@ TfrmRelease::TfrmRelease(QWidget* parent)
     grdKeys->setColumnWidth(2, 3 * h);
     grdLocks->setColumnWidth(0, 3 * h);
     grdLocks->setColumnWidth(1, 8 * h);
-    resize(60 * QFontMetrics(font()).horizontalAdvance('0'), 30 * h / 2);
+    resize(100 * QFontMetrics(font()).horizontalAdvance('0'), 25 * h);
     InitializeForm();
 }
 
@@ -330,6 +332,7 @@ void TfrmRelease::Load()
         memNotes->setPlainText(QString::fromStdString(m_savedNotes));
     }
     btnRollBackToRelease->setEnabled(found && file.CanRollBack(m_release));
+    btnCreateJob->setEnabled(found);
     m_keys = found ? file.ReadReleaseKeys(m_release) : AKeys();
     m_locks = found ? file.ReadReleaseLocks(m_release) : ALocks();
     m_keysModel->Reset();
@@ -405,6 +408,19 @@ void TfrmRelease::RollBack()
     // The project's tables are read again before this returns.
     Project().RollBackToRelease(m_release);
     m_rolledBack = true;
+    accept();
+}
+
+void TfrmRelease::CreateJob()
+{
+    if (m_release <= 0)
+        return;
+    std::string webOrderError;
+    const int64_t id = CreateJobFromRelease(Project(), m_release, &webOrderError);
+    // The job is made either way; a malformed web order is told before its window opens.
+    if (!webOrderError.empty())
+        HandleError(webOrderError);
+    OpenJobWindow(this, id);
     accept();
 }
 

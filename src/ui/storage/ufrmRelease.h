@@ -48,6 +48,8 @@ public:
     void ExportCsv();
     // Asks first; rolls back and closes the window on OK.
     void RollBack();
+    // A job of the release's keys and locks, shown in the job window; the release window closes.
+    void CreateJob();
     // The picture of the selected key (lock), as shown.
     QImage KeyPicture() const;
     QImage LockPicture() const;

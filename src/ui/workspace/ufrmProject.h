@@ -68,6 +68,7 @@ public:
     TpgLocks* LocksPage() const { return m_pgLocks; }
 
     TpgReleases* ReleasesPage() const { return m_pgReleases; }
+
     TpgJobs* JobsPage() const { return m_pgJobs; }
 
     QWidget* CurrentTabOutline() const;

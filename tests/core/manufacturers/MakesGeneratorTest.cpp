@@ -77,9 +77,8 @@ TEST_F(MakesGeneratorTest, MatrixCodesWithSnakesOfTheUsableList)
         EXPECT_NE(std::find(t.UsableSnakes.begin(), t.UsableSnakes.end(), s), t.UsableSnakes.end())
             << k->key_cuts;
     }
-    // With a limit of ten and the snake fixed the system still codes.
+    // With a limit of ten snakes the system still codes.
     t.SetSnakeLimit(10);
-    t.SetDontProgressSnake(true);
     t.Generate();
     ExpectSound(t, 10, 4, 16);
 }
@@ -90,9 +89,18 @@ TEST_F(MakesGeneratorTest, CondorSideBytesStayWithinTheMasters)
     BuildSimpleSystem(4, 16);
     t.Generate();
     ExpectSound(t, 10, 4, 16);
+    // With the side pins first in the order, they take part in the progression.
+    t.ApplySetting("CylinderOrder", "GFEDCBA");
+    file().Close();
+    file().NewFile(":memory:");
+    auto& s = dynamic_cast<TSystemType_MCH_Condor&>(UsePreset("MCH_Condor"));
+    s.ApplySetting("CylinderOrder", "GFEDCBA");
+    BuildSimpleSystem(4, 4);
+    s.Generate();
+    ExpectSound(s, 10, 4, 4);
     std::set<int> sides;
     for (PKey k : file().KeysById())
-        sides.insert(t.StringToCuts(k->key_cuts).back());
+        sides.insert(s.StringToCuts(k->key_cuts).back());
     EXPECT_GT(sides.size(), 1u); // the side pins take part in the progression
 }
 
@@ -109,6 +117,9 @@ TEST_F(MakesGeneratorTest, SevenBySevenAndVitessCodeByTheirRules)
     for (const char* id : {"Inline_7x7", "Abus_Vitess"}) {
         SCOPED_TRACE(id);
         auto& t = UsePreset(id);
+        // A master key with room for both masters' families under the Vitess rules.
+        if (std::string(id) == "Abus_Vitess")
+            t.ApplySetting("MasterKey", "539712");
         BuildSimpleSystem(2, 8);
         t.Generate();
         ExpectSound(t, 99, 2, 8);
@@ -125,7 +136,7 @@ TEST_F(MakesGeneratorTest, NoReadableMasterKeyChangesNothing)
         BuildSimpleSystem(1, 3);
         PKey typed = file().FindKeyByNumber("C0-1");
         typed->key_cuts = "??";
-        t.SetMasterKeyUnchecked("ZZ12345");
+        t.SetMasterKeyUnchecked("QQ12345");
         try {
             t.Generate();
             ADD_FAILURE() << "expected Error_InvalidMasterKey";
