@@ -5,6 +5,7 @@
 #include "core/common/uPrintDevice.h"
 #include "core/common/uTumbralException.h"
 #include "core/engine/uSystemType.h"
+#include "core/jobs/uHardwareTotals.h"
 #include "core/jobs/uTumbralJob.h"
 #include "core/reports/uPrnItem.h"
 #include "core/reports/uSimplePrintGrid.h"
@@ -556,7 +557,25 @@ std::string TPrintReport::KeysOfLockText(int64_t lockId) const
 
 void TPrintReport::PrintHardwareTotals()
 {
-    PrintTotalsRows({});
+    // One totals rule with the job window: a job counts its lines with their quantities (the
+    // lines' own hardware); otherwise each given record once, a lock without hardware under
+    // the default hardware unless the records are a release's.
+    AHardwareTotalsRows rows;
+    if (Job) {
+        rows = JobHardwareTotals(*Job, THardwareTotalsStyle::Print());
+    } else if (m_type) {
+        AKeyQuantities keys;
+        ALockQuantities locks;
+        for (const auto& k : Keys)
+            keys.emplace_back(&k, 1);
+        for (const auto& l : Locks)
+            locks.emplace_back(&l, 1);
+        rows = HardwareTotals(*m_type, keys, locks, !ReleaseMode, THardwareTotalsStyle::Print());
+    }
+    std::vector<TTotalsRow> printed;
+    for (const auto& row : rows)
+        printed.push_back({row.IsHeading(), row.Count, row.Times, row.Caption});
+    PrintTotalsRows(printed);
 }
 
 void TPrintReport::PrintTotalsRows(const std::vector<TTotalsRow>& rows)

@@ -12,6 +12,7 @@
 #include "ui/common/uErrorHandler.h"
 #include "ui/common/uTranslateWidgets.h"
 #include "ui/jobs/ufrmJob_Widgets.h"
+#include "ui/reports/ufrmPrint.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -25,6 +26,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -91,8 +94,8 @@ TfrmJob::TfrmJob(QWidget* parent)
     _mnuMachineExports->setObjectName("_mnuMachineExports");
     _mnuMachineExports->addAction(Tr("mnuSSIExport.Caption"))->setObjectName("mnuSSIExport");
     btnClose = button(_pnlControl, "btnClose");
-    // Printing, the workbook and the machine files come with their own windows.
-    for (QPushButton* b : {btnPrint, btnExportSpreadsheet, btnMachineExports})
+    // The workbook and the machine files come with their own windows.
+    for (QPushButton* b : {btnExportSpreadsheet, btnMachineExports})
         b->hide();
     auto* controls = new QHBoxLayout(_pnlControl);
     controls->setContentsMargins(0, 0, 0, 0);
@@ -137,6 +140,7 @@ TfrmJob::TfrmJob(QWidget* parent)
     connect(
         btnCSVExport, &QPushButton::clicked, this, [this] { Guarded([this] { ExportCsv(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnPrint, &QPushButton::clicked, this, [this] { Guarded([this] { Print(); }); });
     resize(980, 640);
     InitializeForm();
 }
@@ -678,6 +682,20 @@ void TfrmJob::PageChanged()
         LockRowSelected();
     }
     RefreshView();
+}
+
+void TfrmJob::Print()
+{
+    // The report reads the job as stored: pending quantities and details go in first.
+    ReloadJob();
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    TfrmPrint form(&printer, this);
+    form.UseJob(*m_job);
+    form.exec();
 }
 
 void TfrmJob::ReloadJob()

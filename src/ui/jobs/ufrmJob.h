@@ -66,6 +66,8 @@ public:
     // Fires tmrChanged if it runs and writes the pending quantities (before closing, printing or
     // reloading).
     void FlushChanges();
+    // btnPrint: the job as stored, the print dialog, then the print window with its lines.
+    void Print();
     void SetOpen(bool open);
     void AddKeys();
     void AddLocks();

@@ -7,6 +7,7 @@
 #include "core/io/uReleaseExport.h"
 #include "core/jobs/uJobCreation.h"
 #include "core/shell/uGlobal.h"
+#include "core/storage/uRecordTraits.h"
 #include "core/storage/uTumbralFile.h"
 #include "ui/common/uErrorHandler.h"
 #include "ui/common/uFileDialogs.h"
@@ -14,6 +15,7 @@
 #include "ui/common/uQtPlatform.h"
 #include "ui/common/uTranslateWidgets.h"
 #include "ui/jobs/upgJobs.h"
+#include "ui/reports/ufrmPrint.h"
 
 #include <QAbstractTableModel>
 #include <QFontMetrics>
@@ -22,6 +24,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -257,13 +261,12 @@ TfrmRelease::TfrmRelease(QWidget* parent)
     btnRollBackToRelease = MakeButton(_pnlControl, "btnRollBackToRelease");
     btnCreateJob = MakeButton(_pnlControl, "btnCreateJob");
     btnCSVExport = MakeButton(_pnlControl, "btnCSVExport");
-    // Printing comes with its own window.
-    btnPrint->hide();
     layout->addWidget(_pnlControl);
 
     connect(memNotes, &QPlainTextEdit::textChanged, this, [this] { RefreshView(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { Guarded([this] { SaveNotes(); }); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnPrint, &QPushButton::clicked, this, [this] { Guarded([this] { Print(); }); });
     connect(
         btnCSVExport, &QPushButton::clicked, this, [this] { Guarded([this] { ExportCsv(); }); });
     connect(btnRollBackToRelease, &QPushButton::clicked, this, [this] {
@@ -459,4 +462,20 @@ void TfrmRelease::ShowLock()
         type.DrawLockPins(canvas, &lock, used);
     });
     imgPins->setPixmap(QPixmap::fromImage(m_lockImage));
+}
+
+void TfrmRelease::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    TfrmPrint form(&printer, this);
+    form.UseRelease(_lblReleaseNumber->text().toStdString(),
+                    _lblReleaseDate->text().toStdString(),
+                    TrimmedText(memNotes->toPlainText().toStdString()),
+                    m_keys,
+                    m_locks);
+    form.exec();
 }

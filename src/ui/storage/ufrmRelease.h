@@ -42,6 +42,8 @@ public:
     void ArrangeControls() override;
 
     void SaveNotes();
+    // btnPrint: the print dialog, then the print window with the release's keys and locks.
+    void Print();
     // Writes the active page's list to a file chosen with dlgSave.
     void ExportCsv();
     // Asks first; rolls back and closes the window on OK.

@@ -212,6 +212,22 @@ TEST_F(PrintReportTest, StampingWiderThanTheItemStillLaysOut)
     EXPECT_EQ(captions, 4);
 }
 
+TEST_F(PrintReportTest, HardwareTotalsBeginWithTheKeyBlanksAlsoAtZero)
+{
+    TPrintReport report(file(), device);
+    report.UseProject();
+    report.Sections = Only(false, false);
+    report.Sections.HardwareTotals = true;
+    EXPECT_EQ(report.Print(), 1);
+    const auto texts = device.PageTexts(0);
+    const auto at = std::find(texts.begin(), texts.end(), Translate("Print.HardwareTotals"));
+    ASSERT_NE(at, texts.end());
+    ASSERT_GE(texts.end() - at, 4);
+    EXPECT_EQ(at[1], "0");
+    EXPECT_EQ(at[2], " x ");
+    EXPECT_EQ(at[3], Translate("Key Blanks"));
+}
+
 TEST_F(PrintReportTest, EmptyMatrixPrintsOnePage)
 {
     TPrintReport report(file(), device);
