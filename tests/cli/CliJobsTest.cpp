@@ -188,7 +188,7 @@ TEST(CliJobsTest, HardwareTotalsAndAJobFromARelease)
     EXPECT_EQ(Ok("job hardware " + f + "1"),
               "3\tx\tKey Blanks\n1\tx\tLock Cylinders\n1\tx\tP1 - Euro\n");
     EXPECT_EQ(Ok("job lines " + f + "1 | cut -f1,2,5"),
-              "key\tK1\t\nkey\tK2\t\nkey\tAB\t\n"
+              "key\tK1\t1\nkey\tK2\t1\nkey\tAB\t1\n"
               "lock\tL1\tP1\nlock\tL2\t\n");
     // An empty title takes the default one.
     EXPECT_EQ(Ok("job new " + f + "--title="), "2\n");

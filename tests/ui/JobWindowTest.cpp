@@ -148,7 +148,7 @@ TEST_F(JobWindowTest, QuantityTypedOnceStampingClearedJobClosed)
     QTest::keyClicks(editor, "2");
     EXPECT_EQ(File().GetKeyQuantity(id, KeyId("K1")), 3);
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
+    QTest::qWait(50);
     EXPECT_EQ(File().GetKeyQuantity(id, KeyId("K1")), 12);
     EXPECT_EQ(form.grdKeyInstances->model()->rowCount(), 12);
     EXPECT_EQ(form.grdKeys->model()->index(0, 3).data().toInt(), 12);
@@ -159,7 +159,7 @@ TEST_F(JobWindowTest, QuantityTypedOnceStampingClearedJobClosed)
     editor->selectAll();
     QTest::keyClicks(editor, "x");
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
+    QTest::qWait(50);
     EXPECT_EQ(File().GetKeyQuantity(id, KeyId("K2")), 1);
 
     // Clearing a stamping removes that copy.
@@ -171,7 +171,7 @@ TEST_F(JobWindowTest, QuantityTypedOnceStampingClearedJobClosed)
     ASSERT_NE(editor, nullptr);
     editor->clear();
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
+    QTest::qWait(50);
     EXPECT_EQ(File().GetKeyQuantity(id, KeyId("K1")), 11);
     EXPECT_EQ(form.grdKeyInstances->model()->rowCount(), 11);
     EXPECT_NE(form.grdKeyInstances->model()->index(0, 0).data().toString().toStdString(), first);
