@@ -84,7 +84,7 @@ TEST_F(ProjectWindowTest, ButtonsSheetsAndTheOutlineFollowThePages)
                            "btnLocksTab",
                            "btnReleasesTab",
                            "btnJobsTab"};
-    const bool shown[] = {true, true, true, true, true, true, false, true};
+    const bool shown[] = {true, true, true, true, true, true, true, true};
     auto* panel = Find<QWidget>("_pnlPageButtons");
     int lastTop = -1;
     for (int i = 0; i < 8; ++i) {
