@@ -131,7 +131,8 @@ public:
 
     const TSystemTypeClass& Class() const override
     {
-        static const TSystemTypeClass cls{"TSystemType_CorbinRusswinIC", "Inline_CorbinRusswinIC"};
+        static const TSystemTypeClass cls{
+            "TSystemType_CorbinRusswinIC", "Inline_CorbinRusswinIC", {}, {}, {}};
         return cls;
     }
 };
