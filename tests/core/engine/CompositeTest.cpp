@@ -26,10 +26,10 @@ class CompositeTest : public EngineTest
 {
 protected:
     // A new custom project with one axis per "NAME=KIND:COUNT".
-    TSystemType_Custom& Design(const std::vector<std::string>& specs)
+    TSystemType_Custom& Design(const std::vector<std::string>& axisTexts)
     {
         std::vector<RAxisRow> rows;
-        for (const auto& s : specs) {
+        for (const auto& s : axisTexts) {
             size_t eq = s.find('='), colon = s.find(':');
             rows.push_back(
                 {s.substr(eq + 1, colon - eq - 1), s.substr(0, eq), s.substr(colon + 1), s});
