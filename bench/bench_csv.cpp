@@ -1,0 +1,177 @@
+// CSV at size: importing 10,000 keys of a four-level tree with their locks and links, and the
+// three exports of a project of 10,000 keys, 10,000 locks and 200,000 links.
+#include "core/engine/uRegistration.h"
+#include "core/io/uCsvExport.h"
+#include "core/io/uCsvImport.h"
+#include "core/shell/uGlobal.h"
+#include "core/storage/uMinSqlite3.h"
+#include "core/storage/uTumbralFile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kKeys = 10000;
+constexpr int kLocks = 10000;
+constexpr int kLinksPerKey = 20;
+
+std::string g_home;
+std::string g_file;
+
+std::string Numbered(const char* prefix, int i)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%05d", prefix, i);
+    return buf;
+}
+
+// One top key, 9 masters, 90 sub-masters and 9,900 change keys below them: 10,000 rows with a
+// parent column, 9,900 locks and 39,600 links to make.
+std::string TreeCsv()
+{
+    std::string csv = "Number,Description,Parent,Cuts\r\n\"T\",\"Top\",,\r\n";
+    int row = 1;
+    for (int m = 0; m < 9; ++m)
+        csv += Numbered("M", m) + ",Master,T,\r\n", ++row;
+    for (int s = 0; s < 90; ++s)
+        csv += Numbered("S", s) + ",\"Sub, master\"," + Numbered("M", s / 10) + ",\r\n", ++row;
+    for (int c = 0; row < kKeys; ++c, ++row)
+        csv += Numbered("C", c) + ",Door," + Numbered("S", c % 90) + ",135246\r\n";
+    return csv;
+}
+
+void BM_ImportTreeWithLocks(benchmark::State& state)
+{
+    TTumbralFile& f = Global().ProjectFile();
+    const std::string csv = TreeCsv();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.NewFile(":memory:");
+        state.ResumeTiming();
+        const TCsvTable table = ParseCsvTable(csv, true);
+        RCsvKeyColumns columns;
+        columns.Number = 0;
+        columns.Description = 1;
+        columns.Parent = 2;
+        columns.Cuts = 3;
+        ImportCsvKeys(f, table, columns, true);
+        state.PauseTiming();
+        if (f.KeyCount() != kKeys || f.LockCount() != 9900 || f.KeyLockCount() != 39600)
+            state.SkipWithError("the tree did not come in whole");
+        f.Close();
+        state.ResumeTiming();
+    }
+}
+
+// The large project, built with direct SQL and then saved by the program once.
+void BuildFixture()
+{
+    TTumbralFile& f = Global().ProjectFile();
+    f.NewFile(":memory:");
+    f.BeginBulk();
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> cut(0, 9);
+    auto q = f.Database().CreateQuery();
+    q->SetSQL("insert into keys(key_id, key_number, key_description, key_profile, key_cuts, "
+              "key_order, key_version) values(?,?,?,?,?,?,0)");
+    q->Prepare();
+    for (int i = 0; i < kKeys; ++i) {
+        std::string cuts;
+        for (int c = 0; c < 6; ++c)
+            cuts += static_cast<char>('0' + cut(random));
+        q->GetParam(0).SetAsInteger(i + 1);
+        q->GetParam(1).SetAsUTF8String(Numbered("K", i));
+        q->GetParam(2).SetAsUTF8String("Key " + std::to_string(i));
+        q->GetParam(3).SetAsString("P1");
+        q->GetParam(4).SetAsString(cuts);
+        q->GetParam(5).SetAsInteger(i);
+        q->Execute();
+    }
+    q->SetSQL("insert into locks(lock_id, lock_number, lock_description, lock_order, "
+              "lock_version) values(?,?,?,?,0)");
+    q->Prepare();
+    for (int i = 0; i < kLocks; ++i) {
+        q->GetParam(0).SetAsInteger(i + 1);
+        q->GetParam(1).SetAsUTF8String(Numbered("L", i));
+        q->GetParam(2).SetAsUTF8String("Door " + std::to_string(i));
+        q->GetParam(3).SetAsInteger(i);
+        q->Execute();
+    }
+    q->SetSQL("insert into key_lock(key_id, lock_id, key_lock_version) values(?,?,0)");
+    q->Prepare();
+    for (int k = 0; k < kKeys; ++k) {
+        for (int j = 0; j < kLinksPerKey; ++j) {
+            q->GetParam(0).SetAsInteger(k + 1);
+            q->GetParam(1).SetAsInteger((k * 7 + j * 523) % kLocks + 1);
+            q->Execute();
+        }
+    }
+    q->Close();
+    f.EndBulk(true);
+    f.AddHardware("P-30", "Cylinder 30/30");
+    f.SaveAS(g_file);
+    f.Close();
+}
+
+void BM_Export(benchmark::State& state, TCsvExportKind kind)
+{
+    TTumbralFile& f = Global().ProjectFile();
+    f.OpenFile(g_file);
+    const std::string out = g_home + "/export.csv";
+    for (auto _ : state)
+        ExportCsv(f, kind, out);
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
+    f.Close();
+}
+
+BENCHMARK(BM_ImportTreeWithLocks)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, Keys, TCsvExportKind::Keys)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, KeySets, TCsvExportKind::KeySets)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, KeyMatrix, TCsvExportKind::KeyMatrix)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    // The global database and the files live in a scratch home, never in the user's.
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "tumbral-bench-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data()))
+        return 1;
+    g_home = buf.data();
+    setenv("HOME", g_home.c_str(), 1);
+    g_file = g_home + "/large.tmb";
+    int rc = 0;
+    RegisterBuiltIns();
+    TGlobal::Create();
+    try {
+        BuildFixture();
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        rc = 1;
+    }
+    TGlobal::Destroy();
+    benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(g_home, ec);
+    return rc;
+}
