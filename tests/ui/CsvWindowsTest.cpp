@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -216,6 +217,49 @@ TEST_F(CsvWindowsTest, BackupImportMakesTheProjectTheWindowShows)
     EXPECT_EQ(File().GetInfo("SystemName"), "Depot");
     EXPECT_EQ(File().KeyCount(), 2);
     EXPECT_NE(window->ProjectWindow(), nullptr);
+}
+
+TEST_F(CsvWindowsTest, Screenshot)
+{
+    const char* shots = std::getenv("TUMBRAL_SCREENSHOT_DIR");
+    if (!shots)
+        GTEST_SKIP() << "set TUMBRAL_SCREENSHOT_DIR to write the pictures";
+    const QString out(shots);
+    {
+        TfrmImportCSV form(nullptr, csv);
+        form.show();
+        QApplication::processEvents();
+        form.cmbKeyNumber->setCurrentIndex(1);
+        form.cmbDescription->setCurrentIndex(2);
+        form.cmbParent->setCurrentIndex(3);
+        QApplication::processEvents();
+        form.grab().save(out + "/import-csv-keys.png");
+    }
+    {
+        TfrmImportCSVLocks form(nullptr, csv);
+        form.show();
+        QApplication::processEvents();
+        form.grab().save(out + "/import-csv-locks.png");
+    }
+    {
+        TfrmExportCSV form(nullptr);
+        form.show();
+        QApplication::processEvents();
+        form.grab().save(out + "/export-csv.png");
+    }
+    {
+        TfrmImportCutwise form(nullptr);
+        form.edtFileName->setText(QString::fromStdString(dir + "/system.Cutwise"));
+        form.show();
+        QApplication::processEvents();
+        form.grab().save(out + "/import-cutwise.png");
+    }
+    TfrmProject project;
+    project.resize(1100, 650);
+    project.show();
+    project.ShowPage(TfrmProject::tsKeys);
+    QApplication::processEvents();
+    project.grab().save(out + "/keys-page.png");
 }
 
 } // namespace

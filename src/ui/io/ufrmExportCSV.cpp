@@ -56,14 +56,18 @@ bool TfrmExportCSV::RunExport(TCsvExportKind kind)
 
 void TfrmExportCSV::ArrangeControls()
 {
-    const int width = std::max(400, this->width()) - 16;
+    // One column of equally wide buttons; the window is at least 400 pixels wide.
+    int widest = 0;
+    for (QPushButton* b : {btnExportKeys, btnExportKeySets, btnExportKeyMatrix, btnAbort})
+        widest = std::max(widest, b->sizeHint().width());
+    const int buttonWidth = std::max(400 - 2 * 12, widest);
     TQtLayout grid;
     grid.SetMargins(8, 8);
     for (QPushButton* b : {btnExportKeys, btnExportKeySets, btnExportKeyMatrix, btnAbort}) {
         SetBorderSpacingAround(b, 4);
-        b->setMinimumWidth(width - 8);
+        b->setFixedWidth(buttonWidth);
         grid.AddRow({b});
     }
     grid.Arrange(this);
-    setMinimumWidth(400);
+    setFixedSize(width(), height());
 }

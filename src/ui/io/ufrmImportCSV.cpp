@@ -170,10 +170,12 @@ void TfrmImportCSVCommon::ArrangeControls()
         return;
     {
         TQtLayout grid;
+        int row = 0;
         for (auto& [label, combo] : m_fields) {
             SetBorderSpacingAround(label, 3);
             SetBorderSpacingAround(combo, 3);
             grid.AddRow({label, combo});
+            grid.SetRowAlignment(TLayoutAlign::Centre, row++);
         }
         for (QWidget* option : m_options) {
             SetBorderSpacingAround(option, 3);

@@ -20,23 +20,27 @@ TfrmImportCutwise::TfrmImportCutwise(QWidget* parent)
     setObjectName("frmImportCutwise");
     lblSelectCutwiseBackup = new QLabel(this);
     lblSelectCutwiseBackup->setObjectName("lblSelectCutwiseBackup");
-    edtFileName = new QLineEdit(this);
+    m_pnlFile = new QWidget(this);
+    m_pnlFile->setObjectName("_pnlFile");
+    m_pnlButtons = new QWidget(this);
+    m_pnlButtons->setObjectName("_pnlButtons");
+    edtFileName = new QLineEdit(m_pnlFile);
     edtFileName->setObjectName("edtFileName");
-    edtFileName->setMinimumWidth(420);
-    _btnFind = new QPushButton("...", this);
+    edtFileName->setFixedWidth(440);
+    _btnFind = new QPushButton("...", m_pnlFile);
+    _btnFind->setFixedWidth(36);
     _btnFind->setObjectName("_btnFind");
     lblImportCutwiseDescription = new QLabel(this);
     lblImportCutwiseDescription->setObjectName("lblImportCutwiseDescription");
     lblImportCutwiseDescription->setWordWrap(true);
-    lblImportCutwiseDescription->setFixedWidth(480);
     // No address of the other program's site is known: the link stays hidden.
     _lblCutwiseLink = new QLabel(this);
     _lblCutwiseLink->setObjectName("_lblCutwiseLink");
     _lblCutwiseLink->hide();
-    btnImport = new QPushButton(this);
+    btnImport = new QPushButton(m_pnlButtons);
     btnImport->setObjectName("btnImport");
     btnImport->setDefault(true);
-    btnCancel = new QPushButton(this);
+    btnCancel = new QPushButton(m_pnlButtons);
     btnCancel->setObjectName("btnCancel");
     connect(_btnFind, &QPushButton::clicked, this, [this] { Guarded([this] { FindFile(); }); });
     connect(edtFileName, &QLineEdit::textChanged, this, [this] { RefreshView(); });
@@ -89,12 +93,24 @@ void TfrmImportCutwise::ArrangeControls()
                        static_cast<QWidget*>(btnImport),
                        static_cast<QWidget*>(btnCancel)})
         SetBorderSpacingAround(w, 4);
+    {
+        TQtLayout row;
+        row.AddRow({edtFileName, _btnFind});
+        row.SetRowAlignment(TLayoutAlign::Centre, 0);
+        row.Arrange(m_pnlFile);
+    }
+    {
+        TQtLayout row;
+        row.AddRow({btnImport, btnCancel});
+        row.Arrange(m_pnlButtons);
+    }
+    lblImportCutwiseDescription->setFixedWidth(m_pnlFile->width() - 8);
     TQtLayout grid;
     grid.SetMargins(8, 8);
-    grid.AddRow({lblSelectCutwiseBackup, nullptr});
-    grid.AddRow({edtFileName, _btnFind});
-    grid.AddRow({lblImportCutwiseDescription, nullptr});
-    grid.AddRow({btnImport, btnCancel});
+    grid.AddRow({lblSelectCutwiseBackup});
+    grid.AddRow({m_pnlFile});
+    grid.AddRow({lblImportCutwiseDescription});
+    grid.AddRow({m_pnlButtons});
     grid.Cell(0, 3).HorizontalAlignment = TLayoutAlign::End;
     grid.Arrange(this);
 }

@@ -32,4 +32,7 @@ public:
 
 private:
     void FindFile();
+
+    QWidget* m_pnlFile;
+    QWidget* m_pnlButtons;
 };
