@@ -71,32 +71,38 @@ void WriteKeyMatrix(TTumbralFile& file, TDRW_Text& out)
         SetText(out, static_cast<int>(i) + 2, locks[i]->lock_number);
     out.WriteRow(false);
 
-    // The marks of a key come from its links, not from asking about every lock.
-    std::unordered_map<int64_t, int> columnOfLock;
+    // The marks of a key come from its links, not from asking about every lock. With as many
+    // columns as locks the rows are put together from the two quoted cells they can hold.
+    std::unordered_map<int64_t, size_t> columnOfLock;
     columnOfLock.reserve(locks.size());
     for (size_t i = 0; i < locks.size(); ++i)
-        columnOfLock.emplace(locks[i]->lock_id, static_cast<int>(i) + 2);
+        columnOfLock.emplace(locks[i]->lock_id, i);
+    const std::string empty = out.Separator + out.FormatRecord({std::string()});
+    const std::string mark = out.Separator + out.FormatRecord({"X"});
     const std::vector<PKeyLock>& links = file.KeyLocksByKey();
-    std::vector<int> marked;
-    for (int c = 2; c < columns; ++c)
-        std::get<std::string>(out.GetColumn(c)->value).clear();
+    std::vector<char> marked(locks.size(), 0);
+    std::string row;
     for (PKey key : file.KeysByOrder()) {
-        SetText(out, 0, key->key_description);
-        SetText(out, 1, key->key_number);
-        marked.clear();
-        int at = file.FirstKeyLockOfKey(key->key_id);
-        for (; at >= 0 && at < static_cast<int>(links.size())
-               && links[static_cast<size_t>(at)]->key_id == key->key_id;
-             ++at) {
-            auto it = columnOfLock.find(links[static_cast<size_t>(at)]->lock_id);
-            if (it == columnOfLock.end())
-                continue;
-            std::get<std::string>(out.GetColumn(it->second)->value) = "X";
-            marked.push_back(it->second);
+        int link = file.FirstKeyLockOfKey(key->key_id);
+        for (; link >= 0 && link < static_cast<int>(links.size())
+               && links[static_cast<size_t>(link)]->key_id == key->key_id;
+             ++link) {
+            auto it = columnOfLock.find(links[static_cast<size_t>(link)]->lock_id);
+            if (it != columnOfLock.end())
+                marked[it->second] = 1;
         }
-        out.WriteRow(false);
-        for (int c : marked)
-            std::get<std::string>(out.GetColumn(c)->value).clear();
+        row = out.FormatRecord({key->key_description, key->key_number});
+        size_t used = row.size();
+        row.resize(used + marked.size() * std::max(mark.size(), empty.size()));
+        char* at = row.data() + used;
+        for (char& m : marked) {
+            // A few bytes per cell: copied by hand, a library call each would cost more.
+            for (char c : m ? mark : empty)
+                *at++ = c;
+            m = 0;
+        }
+        row.resize(static_cast<size_t>(at - row.data()));
+        out.WriteFormattedRecord(row);
     }
 }
 
