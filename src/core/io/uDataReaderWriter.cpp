@@ -330,6 +330,13 @@ void TDRW_Text::WriteHeader()
     WriteLine();
 }
 
+void TDRW_Text::WriteFormattedRecord(std::string_view record)
+{
+    WriteHeader();
+    m_lineBuffer.assign(record);
+    WriteLine();
+}
+
 void TDRW_Text::WriteRow(bool clearValues)
 {
     WriteHeader();

@@ -117,6 +117,10 @@ public:
 
     // One record as a line (without the line end), every field quoted.
     std::string FormatRecord(const std::vector<std::string>& fields) const;
+    // Writes a record made of FormatRecord pieces joined by the separator, as WriteRow writes a
+    // row (the header first): for very wide tables whose cells repeat (a key matrix), where
+    // formatting each value again would cost more than the writing.
+    void WriteFormattedRecord(std::string_view record);
     // Splits UTF-8 text into records; a quote that never closes raises as ReadHeader.
     std::vector<std::vector<std::string>> ParseRecords(const std::string& text) const;
 

@@ -3,6 +3,8 @@
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uFileNames.h"
 #include "core/common/uTumbralException.h"
+#include "core/io/uCsvExport.h"
+#include "core/io/uCutwiseImport.h"
 #include "core/reports/uHTMLExport.h"
 #include "core/reports/uXmlExport.h"
 #include "core/storage/uTumbralFile.h"
@@ -40,8 +42,10 @@ void RegisterFileFormats()
         return;
     done = true;
     // In the order of the export menu.
+    FileFormats().Register(&CsvFileFormat());
     FileFormats().Register(&XmlFileFormat());
     FileFormats().Register(&HTMLFileFormat());
+    FileFormats().Register(&CutwiseFileFormat());
 }
 
 const TFileFormat* FindFormatByAction(const std::string& actionName)

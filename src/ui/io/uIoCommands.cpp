@@ -8,14 +8,27 @@
 #include "core/shell/uRecentProjects.h"
 #include "core/storage/uTumbralFile.h"
 #include "ui/common/uFileDialogs.h"
+#include "ui/io/ufrmExportCSV.h"
+#include "ui/io/ufrmImportCutwise.h"
 
 #include <filesystem>
 
 TIoCommands IoCommands()
 {
-    // The CSV, spreadsheet, web-order and backup windows are not built yet; the interchangeable
-    // core and lock roll imports have no function at all and stay hidden for good.
+    // The spreadsheet and web-order windows are not built yet; the interchangeable core and lock
+    // roll imports have no function at all and stay hidden for good.
     TIoCommands commands;
+    commands.ExportCSV = [](TCommandHost& host) {
+        if (!Global().ProjectFile().IsOpen())
+            return;
+        TfrmExportCSV form(host.CommandParent());
+        if (form.exec() == QDialog::Accepted && !form.Written().empty())
+            host.ShowStatus(
+                TumbralFormat(Translate("Status_Exported"),
+                              {std::filesystem::path(form.Written()).filename().string()}));
+    };
+    commands.ImportCutwise = ProjectReplacingCommand(
+        [](QWidget* parent) { TfrmTumbralBase::Execute<TfrmImportCutwise>(parent); });
     commands.ExportXML = FormatExportCommand("actExportXML");
     commands.ExportHTML = FormatExportCommand("actExportHTML");
     return commands;

@@ -10,6 +10,7 @@
 #include "ui/common/uQtPlatform.h"
 #include "ui/common/uTranslateWidgets.h"
 #include "ui/engine/udlgEnterNumber.h"
+#include "ui/io/ufrmImportCSV.h"
 #include "ui/workspace/uRecordGrid.h"
 
 #include <QAbstractTableModel>
@@ -223,9 +224,6 @@ TpgRecords::TpgRecords(QWidget* parent, const TRecordPageNames& names)
     btnInsert = ActionButton(buttonParent, "btnInsert", m_actInsert);
     btnDelete = ActionButton(buttonParent, "btnDelete", m_actDelete);
     btnImportCSV = ActionButton(buttonParent, "btnImportCSV", m_actImport);
-    // Importing records from CSV comes with the CSV import window.
-    btnImportCSV->hide();
-    m_actImport->setVisible(false);
     for (QToolButton* b : {btnInsert, btnDelete, btnImportCSV})
         buttons->addWidget(b);
     left->addStretch(1);
@@ -233,6 +231,8 @@ TpgRecords::TpgRecords(QWidget* parent, const TRecordPageNames& names)
         m_actInsert, &QAction::triggered, this, [this] { Guarded([this] { InsertClicked(); }); });
     connect(
         m_actDelete, &QAction::triggered, this, [this] { Guarded([this] { DeleteClicked(); }); });
+    connect(
+        m_actImport, &QAction::triggered, this, [this] { Guarded([this] { ImportClicked(); }); });
     columns->addWidget(m_picturePanel);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -444,6 +444,14 @@ void TpgRecords::InsertClicked()
     m_grid->SetFilter({});
     m_grid->SetTopRow(top);
     m_grid->SelectRow(m_grid->PageModel().RowOf(last) + 1, lcDescription);
+}
+
+void TpgRecords::ImportClicked()
+{
+    if (!Project().IsOpen())
+        return;
+    if (RunCsvImport(this, m_names.Locks))
+        RefreshPage();
 }
 
 void TpgRecords::DeleteClicked()

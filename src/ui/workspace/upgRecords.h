@@ -87,6 +87,8 @@ public:
     // The button commands, as a click runs them (tests call them too).
     void InsertClicked();
     void DeleteClicked();
+    // Asks for a CSV file and runs the import window on it; the page shows what came in.
+    void ImportClicked();
     // Writes the quantity box's text as the current record's quantity in the selected job, as
     // leaving the box or Enter does.
     void CommitQuantity();
