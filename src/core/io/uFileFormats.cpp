@@ -3,6 +3,7 @@
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uFileNames.h"
 #include "core/common/uTumbralException.h"
+#include "core/io/uSheetExport.h"
 #include "core/reports/uHTMLExport.h"
 #include "core/reports/uXmlExport.h"
 #include "core/storage/uTumbralFile.h"
@@ -42,6 +43,7 @@ void RegisterFileFormats()
     // In the order of the export menu.
     FileFormats().Register(&XmlFileFormat());
     FileFormats().Register(&HTMLFileFormat());
+    FileFormats().Register(&SpreadsheetFileFormat());
 }
 
 const TFileFormat* FindFormatByAction(const std::string& actionName)
