@@ -8,6 +8,8 @@
 #include "core/shell/uRecentProjects.h"
 #include "core/storage/uTumbralFile.h"
 #include "ui/common/uFileDialogs.h"
+#include "ui/io/ufrmExportSpreadsheet.h"
+#include "ui/io/ufrmImportSpreadsheet.h"
 
 #include <filesystem>
 
@@ -18,6 +20,19 @@ TIoCommands IoCommands()
     TIoCommands commands;
     commands.ExportXML = FormatExportCommand("actExportXML");
     commands.ExportHTML = FormatExportCommand("actExportHTML");
+    commands.ImportSpreadsheet = ProjectReplacingCommand([](QWidget* parent) {
+        TfrmImportSpreadsheet form(parent);
+        form.exec();
+    });
+    commands.ExportSpreadsheet = [](TCommandHost& host) {
+        if (!Global().ProjectFile().IsOpen())
+            return;
+        TfrmExportSpreadsheet form(nullptr, host.CommandParent());
+        if (form.exec() == QDialog::Accepted)
+            host.ShowStatus(
+                TumbralFormat(Translate("Status_Exported"),
+                              {std::filesystem::path(form.Written()).filename().string()}));
+    };
     return commands;
 }
 
