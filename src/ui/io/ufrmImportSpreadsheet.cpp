@@ -46,6 +46,12 @@ public:
     void SetText(const QString& text)
     {
         m_text = text;
+        // The turned text needs its whole width along the strip.
+        const int length = QFontMetrics(font()).horizontalAdvance(text) + 12;
+        if (m_vertical)
+            setMinimumHeight(length);
+        else
+            setMinimumWidth(length);
         update();
     }
 
