@@ -5,6 +5,7 @@
 #include "core/common/uTumbralException.h"
 #include "core/io/uCsvExport.h"
 #include "core/io/uCutwiseImport.h"
+#include "core/io/uSheetExport.h"
 #include "core/reports/uHTMLExport.h"
 #include "core/reports/uXmlExport.h"
 #include "core/storage/uTumbralFile.h"
@@ -46,6 +47,7 @@ void RegisterFileFormats()
     FileFormats().Register(&XmlFileFormat());
     FileFormats().Register(&HTMLFileFormat());
     FileFormats().Register(&CutwiseFileFormat());
+    FileFormats().Register(&SpreadsheetFileFormat());
 }
 
 const TFileFormat* FindFormatByAction(const std::string& actionName)

@@ -9,14 +9,16 @@
 #include "core/storage/uTumbralFile.h"
 #include "ui/common/uFileDialogs.h"
 #include "ui/io/ufrmExportCSV.h"
+#include "ui/io/ufrmExportSpreadsheet.h"
 #include "ui/io/ufrmImportCutwise.h"
+#include "ui/io/ufrmImportSpreadsheet.h"
 
 #include <filesystem>
 
 TIoCommands IoCommands()
 {
-    // The spreadsheet and web-order windows are not built yet; the interchangeable core and lock
-    // roll imports have no function at all and stay hidden for good.
+    // The interchangeable core and lock roll imports have no function at all and stay hidden for
+    // good.
     TIoCommands commands;
     commands.ExportCSV = [](TCommandHost& host) {
         if (!Global().ProjectFile().IsOpen())
@@ -31,6 +33,19 @@ TIoCommands IoCommands()
         [](QWidget* parent) { TfrmTumbralBase::Execute<TfrmImportCutwise>(parent); });
     commands.ExportXML = FormatExportCommand("actExportXML");
     commands.ExportHTML = FormatExportCommand("actExportHTML");
+    commands.ImportSpreadsheet = ProjectReplacingCommand([](QWidget* parent) {
+        TfrmImportSpreadsheet form(parent);
+        form.exec();
+    });
+    commands.ExportSpreadsheet = [](TCommandHost& host) {
+        if (!Global().ProjectFile().IsOpen())
+            return;
+        TfrmExportSpreadsheet form(nullptr, host.CommandParent());
+        if (form.exec() == QDialog::Accepted)
+            host.ShowStatus(
+                TumbralFormat(Translate("Status_Exported"),
+                              {std::filesystem::path(form.Written()).filename().string()}));
+    };
     return commands;
 }
 

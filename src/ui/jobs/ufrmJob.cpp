@@ -11,6 +11,7 @@
 #include "core/storage/uTumbralFile.h"
 #include "ui/common/uErrorHandler.h"
 #include "ui/common/uTranslateWidgets.h"
+#include "ui/io/ufrmExportSpreadsheet.h"
 #include "ui/jobs/ufrmJob_Widgets.h"
 #include "ui/reports/ufrmPrint.h"
 
@@ -94,8 +95,8 @@ TfrmJob::TfrmJob(QWidget* parent)
     _mnuMachineExports->setObjectName("_mnuMachineExports");
     _mnuMachineExports->addAction(Tr("mnuSSIExport.Caption"))->setObjectName("mnuSSIExport");
     btnClose = button(_pnlControl, "btnClose");
-    // The workbook and the machine files come with their own windows.
-    for (QPushButton* b : {btnExportSpreadsheet, btnMachineExports})
+    // The machine files come with their own window.
+    for (QPushButton* b : {btnMachineExports})
         b->hide();
     auto* controls = new QHBoxLayout(_pnlControl);
     controls->setContentsMargins(0, 0, 0, 0);
@@ -139,6 +140,14 @@ TfrmJob::TfrmJob(QWidget* parent)
     connect(btnAddLock, &QPushButton::clicked, this, [this] { Guarded([this] { AddLocks(); }); });
     connect(
         btnCSVExport, &QPushButton::clicked, this, [this] { Guarded([this] { ExportCsv(); }); });
+    connect(btnExportSpreadsheet, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            // The workbook shows the quantities as the lines hold them now.
+            FlushChanges();
+            TfrmExportSpreadsheet form(m_job.get(), this);
+            form.exec();
+        });
+    });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnPrint, &QPushButton::clicked, this, [this] { Guarded([this] { Print(); }); });
     resize(980, 640);
