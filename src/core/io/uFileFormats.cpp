@@ -3,6 +3,8 @@
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uFileNames.h"
 #include "core/common/uTumbralException.h"
+#include "core/io/uSSIExport.h"
+#include "core/io/uWebOrderImport.h"
 #include "core/reports/uHTMLExport.h"
 #include "core/reports/uXmlExport.h"
 #include "core/storage/uTumbralFile.h"
@@ -42,6 +44,8 @@ void RegisterFileFormats()
     // In the order of the export menu.
     FileFormats().Register(&XmlFileFormat());
     FileFormats().Register(&HTMLFileFormat());
+    FileFormats().Register(&WebOrderFileFormat());
+    FileFormats().Register(&SSIFileFormat());
 }
 
 const TFileFormat* FindFormatByAction(const std::string& actionName)
