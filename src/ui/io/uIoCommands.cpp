@@ -4,6 +4,7 @@
 #include "core/common/uPrompts.h"
 #include "core/common/uTumbralException.h"
 #include "core/io/uFileFormats.h"
+#include "core/io/uWebOrderImport.h"
 #include "core/shell/uGlobal.h"
 #include "core/shell/uRecentProjects.h"
 #include "core/storage/uTumbralFile.h"
@@ -13,9 +14,10 @@
 
 TIoCommands IoCommands()
 {
-    // The CSV, spreadsheet, web-order and backup windows are not built yet; the interchangeable
+    // The CSV, spreadsheet and backup windows are not built yet; the interchangeable
     // core and lock roll imports have no function at all and stay hidden for good.
     TIoCommands commands;
+    commands.ImportJson = WebOrderImportCommand();
     commands.ExportXML = FormatExportCommand("actExportXML");
     commands.ExportHTML = FormatExportCommand("actExportHTML");
     return commands;
@@ -56,6 +58,30 @@ TCommandBody FormatExportCommand(const std::string& actionName)
             return;
         ExportToFile(*format, file, chosen, options);
         host.ShowStatus(TumbralFormat(Translate("Status_Exported"),
+                                      {std::filesystem::path(chosen).filename().string()}));
+    };
+}
+
+TCommandBody WebOrderImportCommand()
+{
+    return [](TCommandHost& host) {
+        if (!host.CheckSaved())
+            return;
+        const TFileFormat& format = WebOrderFileFormat();
+        TFileDialogRequest request;
+        request.Name = format.DialogName();
+        for (const RFileFilter& filter : format.Filters()) {
+            if (!request.Filter.empty())
+                request.Filter += ";;";
+            request.Filter += filter.Name + " (" + filter.Patterns + ")";
+        }
+        request.Directory = OpenDialogFolder(Global());
+        // A cancelled choice leaves the open project as it is.
+        const std::string chosen = GlobalFileDialogs().Choose(host.CommandParent(), request);
+        if (chosen.empty())
+            return;
+        host.ReplaceProject([&] { ImportWebOrder(chosen); });
+        host.ShowStatus(TumbralFormat(Translate("Status_ImportedOrder"),
                                       {std::filesystem::path(chosen).filename().string()}));
     };
 }
