@@ -15,7 +15,7 @@ timeout=${FUZZ_TIMEOUT:-5}
 jobs=${FUZZ_JOBS:-$(nproc)}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_project fuzz_settings fuzz_cuts fuzz_date fuzz_hardware fuzz_csv fuzz_axes)
+  targets=(fuzz_project fuzz_settings fuzz_cuts fuzz_date fuzz_hardware fuzz_csv fuzz_axes fuzz_weborder)
 fi
 
 # Line tables are enough for the reports' stack traces and build much faster than full debug
