@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "core/common/uPrompts.h"
+#include "core/io/uWebOrderImport.h"
 #include "core/jobs/uTumbralJob.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uMinSqlite3.h"
@@ -11,7 +12,9 @@
 #include "ui/common/uQtPlatform.h"
 #include "ui/io/uFrmSSIExport.h"
 #include "ui/jobs/ufrmJob.h"
+#include "ui/jobs/upgJobs.h"
 #include "ui/shell/ufrmTumbralMain.h"
+#include "ui/workspace/ufrmProject.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -169,6 +173,52 @@ TEST_F(WebOrderUi, SSIExportWindowOfAJob)
         EXPECT_TRUE(window.btnMachineExports->isVisible());
         window.close();
     }
+}
+
+TEST_F(WebOrderUi, TheFirstJobOfTheJobsPageTakesTheOrder)
+{
+    const std::string order = FreshDir("ui-firstjob") + "/order.json";
+    std::ofstream(order) << R"({"PresetId": "Inline_Generic", "QuotedPrice": 120,
+        "ClientInfo": {"ContactPerson": "Ann", "Email": "ann@acme.test", "Notes": "Back door"},
+        "Keys": [{"Number": "K1", "Quantity": 3}], "Locks": [{"Number": "L1"}],
+        "Links": [{"KeyNumber": "K1", "LockNumber": "L1"}]})";
+    ImportWebOrder(order);
+    TTumbralFile& f = File();
+    for (const char* sql : {"insert into releases(release_id, release_date) "
+                            "values(1, '2024-03-05 10:00:00')",
+                            "update keys set key_version = 1",
+                            "update locks set lock_version = 1"}) {
+        auto q = f.Database().CreateQuery();
+        q->SetSQL(sql);
+        q->Execute();
+        q->Close();
+    }
+    f.Database().Commit();
+    f.LoadData();
+    f.SetCurrentRelease(1);
+
+    TfrmProject window;
+    window.show();
+    QApplication::processEvents();
+    window.ShowPage(TfrmProject::tsJobs);
+    QApplication::processEvents();
+    TpgJobs& page = *window.JobsPage();
+    std::vector<std::string> contacts;
+    for (int i = 0; i < 2; ++i) {
+        WhenShown<TfrmJob>([&](TfrmJob* form) {
+            contacts.push_back(form->edtContactName->text().toStdString());
+            form->btnClose->click();
+        });
+        QTest::mouseClick(page.btnCreateJob, Qt::LeftButton);
+    }
+    ASSERT_EQ(f.Jobs().size(), 2u);
+    // Every job starts with the project's contact; only the first takes the order's notes.
+    EXPECT_EQ(contacts, (std::vector<std::string>{"Ann", "Ann"}));
+    TTumbralJob job(f);
+    job.Load(f.Jobs()[0].job_id);
+    EXPECT_EQ(job.Notes, "Back door\r\n\r\nPrice on Web = 120");
+    job.Load(f.Jobs()[1].job_id);
+    EXPECT_EQ(job.Notes, "");
 }
 
 } // namespace
