@@ -1,15 +1,13 @@
 // A web order of 10,000 keys, 10,000 locks and 200,000 links made into a project, and the SSI
 // key-machine file of a job of 10,000 key lines with 5 copies each.
-#include "core/engine/uRegistration.h"
 #include "core/io/uSSIExport.h"
 #include "core/io/uWebOrderImport.h"
 #include "core/jobs/uTumbralJob.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uMinSqlite3.h"
 #include "core/storage/uTumbralFile.h"
+#include "support/uBenchSupport.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,31 +26,24 @@ std::string g_home;
 std::string g_order;   // the web order
 std::string g_project; // a Matrix project with one job of every key kCopies times
 
-std::string Numbered(char letter, int i)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%c%05d", letter, i);
-    return buf;
-}
-
 void WriteOrder()
 {
     std::string text = R"({"PresetId": "Inline_Generic", "ClientInfo": {"Name": "Bench"},)"
                        R"( "Hardware": [{"PartNumber": "P1", "Description": "Cylinder"}],)"
                        "\n\"Keys\": [";
     for (int i = 0; i < kKeys; ++i)
-        text += std::string(i ? "," : "") + "{\"Number\": \"" + Numbered('K', i)
+        text += std::string(i ? "," : "") + "{\"Number\": \"" + Numbered("K", i)
                 + "\", \"Description\": \"Door " + std::to_string(i) + "\", \"Quantity\": 1}\n";
     text += "],\n\"Locks\": [";
     for (int i = 0; i < kLocks; ++i)
-        text += std::string(i ? "," : "") + "{\"Number\": \"" + Numbered('L', i)
+        text += std::string(i ? "," : "") + "{\"Number\": \"" + Numbered("L", i)
                 + "\", \"PartNumber\": \"P1\"}\n";
     text += "],\n\"Links\": [";
     for (int l = 0; l < kLocks; ++l)
         for (int k = 0; k < kLinksPerLock; ++k)
             text += std::string(l || k ? "," : "") + "{\"KeyNumber\": \""
-                    + Numbered('K', (l + k * 499) % kKeys) + "\", \"LockNumber\": \""
-                    + Numbered('L', l) + "\"}\n";
+                    + Numbered("K", (l + k * 499) % kKeys) + "\", \"LockNumber\": \""
+                    + Numbered("L", l) + "\"}\n";
     text += "]}";
     std::ofstream(g_order, std::ios::binary) << text;
 }
@@ -70,7 +61,7 @@ void BuildJobProject()
     q->Prepare();
     for (int i = 0; i < kKeys; ++i) {
         q->GetParam(0).SetAsInteger(i + 1);
-        q->GetParam(1).SetAsUTF8String(Numbered('K', i));
+        q->GetParam(1).SetAsUTF8String(Numbered("K", i));
         q->GetParam(2).SetAsUTF8String("Door " + std::to_string(i));
         q->GetParam(3).SetAsString("1A24613");
         q->GetParam(4).SetAsInteger(i);
@@ -124,34 +115,11 @@ BENCHMARK(BM_SSIFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // The global database and the fixtures live in a scratch home, never in the user's.
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tumbral-bench-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        return 1;
-    g_home = buf.data();
-    setenv("HOME", g_home.c_str(), 1);
-    g_order = g_home + "/order.json";
-    g_project = g_home + "/job.tmb";
-    int rc = 0;
-    RegisterBuiltIns();
-    TGlobal::Create();
-    try {
+    return RunBenchmarks(argc, argv, [](const std::string& home) {
+        g_home = home;
+        g_order = g_home + "/order.json";
+        g_project = g_home + "/job.tmb";
         WriteOrder();
         BuildJobProject();
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        rc = 1;
-    }
-    TGlobal::Destroy();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(g_home, ec);
-    return rc;
+    });
 }
