@@ -360,6 +360,10 @@ RPreset FindWebOrderPreset(const std::string& presetId)
 
 void BuildWebOrderProject(TTumbralFile& file, const RWebOrder& order, const RPreset& preset)
 {
+    // The rows take the ids from 1 on, which only an empty project has free; a project with
+    // records is refused as it is.
+    if (file.IsOpen() && (file.KeyCount() > 0 || file.LockCount() > 0 || file.HardwareCount() > 0))
+        throw TTumbralException("Error_WebOrderProjectNotEmpty");
     bool inBulk = false;
     try {
         if (!file.IsOpen())

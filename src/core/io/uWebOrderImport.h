@@ -52,7 +52,8 @@ RWebOrder ReadWebOrder(std::string_view bytes, const std::string& fileName);
 // "Unknown Preset ID" and "Invalid Preset ID".
 RPreset FindWebOrderPreset(const std::string& presetId);
 
-// Makes the order a new project in the file (closed first when open): the preset's system type
+// Makes the order a new project in the file (a new one, or the open one when it is empty;
+// "Error_WebOrderProjectNotEmpty" otherwise): the preset's system type
 // and settings, the customer's details, hardware, keys, locks and links, all in one transaction.
 // No cuts or pinnings are made. On failure the file is closed.
 void BuildWebOrderProject(TTumbralFile& file, const RWebOrder& order, const RPreset& preset);

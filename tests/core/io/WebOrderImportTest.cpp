@@ -197,6 +197,16 @@ TEST(WebOrderImport, BadOrdersLeaveNoProject)
     }
     EXPECT_EQ(ImportError(TestHome() + "/no-such-order.json"), "JSON file not found");
 
+    // Built into a project that has records already: refused, and that project stays.
+    f.NewFile(":memory:");
+    f.InsertKeys(-1, {"X1"});
+    const RWebOrder order = ReadWebOrder(R"({"PresetId": "Inline_Generic"})", "o.json");
+    EXPECT_THROW(BuildWebOrderProject(f, order, FindWebOrderPreset(order.PresetId)),
+                 TTumbralException);
+    EXPECT_TRUE(f.IsOpen());
+    EXPECT_EQ(f.KeyCount(), 1);
+    f.Close();
+
     // The parser's position is named.
     try {
         ReadWebOrder("{\"PresetId\": }", "shop.json");
