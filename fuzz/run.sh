@@ -16,7 +16,7 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(fuzz_project fuzz_settings fuzz_cuts fuzz_date fuzz_hardware fuzz_csv fuzz_axes fuzz_cutwise
-           fuzz_workbook)
+           fuzz_workbook fuzz_weborder)
 fi
 
 # Line tables are enough for the reports' stack traces and build much faster than full debug

@@ -5,7 +5,9 @@
 #include "core/common/uTumbralException.h"
 #include "core/io/uCsvExport.h"
 #include "core/io/uCutwiseImport.h"
+#include "core/io/uSSIExport.h"
 #include "core/io/uSheetExport.h"
+#include "core/io/uWebOrderImport.h"
 #include "core/reports/uHTMLExport.h"
 #include "core/reports/uXmlExport.h"
 #include "core/storage/uTumbralFile.h"
@@ -48,6 +50,8 @@ void RegisterFileFormats()
     FileFormats().Register(&HTMLFileFormat());
     FileFormats().Register(&CutwiseFileFormat());
     FileFormats().Register(&SpreadsheetFileFormat());
+    FileFormats().Register(&WebOrderFileFormat());
+    FileFormats().Register(&SSIFileFormat());
 }
 
 const TFileFormat* FindFormatByAction(const std::string& actionName)

@@ -1,6 +1,7 @@
 #include "core/jobs/uJobCreation.h"
 
 #include "core/common/uTumbralException.h"
+#include "core/io/uWebOrderText.h"
 #include "core/jobs/uJobFormat.h"
 #include "core/jobs/uTumbralJob.h"
 #include "core/storage/uMinSqlite3.h"
@@ -15,18 +16,17 @@ namespace {
 
 using TJson = nlohmann::json;
 
-// A member read as text: strings as they are, numbers and Booleans as written, anything else
-// (missing, null, objects) empty.
+// A member read as text as the import reads it (numbers in their shortest decimal form); a
+// missing member, or one of another kind, is empty.
 std::string Text(const TJson& object, const char* name)
 {
     if (!object.is_object())
         return {};
     auto it = object.find(name);
-    if (it == object.end() || it->is_null() || it->is_object() || it->is_array())
+    std::string text;
+    if (it == object.end() || !WebOrderValueText(*it, text))
         return {};
-    if (it->is_string())
-        return it->get<std::string>();
-    return it->dump();
+    return text;
 }
 
 template <class TFindRecord, class TFindLine, class TSetQuantity>
@@ -40,8 +40,10 @@ void ApplyQuantities(const TJson& order,
     if (it == order.end() || !it->is_array())
         return;
     for (const TJson& element : *it) {
-        int32_t quantity = 0;
-        if (!TryReadInt32(Text(element, "Quantity"), quantity))
+        // Only whole numbers of 0 or more: a negative one would remove the job's line.
+        int64_t quantity = 0;
+        auto q = element.find("Quantity");
+        if (q == element.end() || !WebOrderQuantity(*q, quantity))
             continue;
         auto* record = findRecord(Text(element, "Number"));
         if (!record)
@@ -49,8 +51,8 @@ void ApplyQuantities(const TJson& order,
         auto* line = findLine(record);
         if (!line)
             continue;
-        line->quantity = quantity;
         setQuantity(record, quantity);
+        line->quantity = static_cast<int32_t>(quantity);
     }
 }
 
@@ -89,7 +91,7 @@ bool ApplyWebOrder(TTumbralJob& job)
         "Keys",
         [&](const std::string& number) { return file.FindKeyByNumber(number); },
         [&](PKey key) { return job.FindKey(key->key_id); },
-        [&](PKey key, int32_t quantity) {
+        [&](PKey key, int64_t quantity) {
             TTumbralJob::SetKeyQuantity(file, jobId, key->key_id, quantity, true);
         });
     ApplyQuantities(
@@ -97,7 +99,7 @@ bool ApplyWebOrder(TTumbralJob& job)
         "Locks",
         [&](const std::string& number) { return file.FindLockByNumber(number); },
         [&](PLock lock) { return job.FindLock(lock->lock_id); },
-        [&](PLock lock, int32_t quantity) {
+        [&](PLock lock, int64_t quantity) {
             TTumbralJob::SetLockQuantity(file, jobId, lock->lock_id, quantity, true);
         });
     job.RecalcTotals();

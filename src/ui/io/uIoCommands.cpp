@@ -4,6 +4,7 @@
 #include "core/common/uPrompts.h"
 #include "core/common/uTumbralException.h"
 #include "core/io/uFileFormats.h"
+#include "core/io/uWebOrderImport.h"
 #include "core/shell/uGlobal.h"
 #include "core/shell/uRecentProjects.h"
 #include "core/storage/uTumbralFile.h"
@@ -31,6 +32,7 @@ TIoCommands IoCommands()
     };
     commands.ImportCutwise = ProjectReplacingCommand(
         [](QWidget* parent) { TfrmTumbralBase::Execute<TfrmImportCutwise>(parent); });
+    commands.ImportJson = WebOrderImportCommand();
     commands.ExportXML = FormatExportCommand("actExportXML");
     commands.ExportHTML = FormatExportCommand("actExportHTML");
     commands.ImportSpreadsheet = ProjectReplacingCommand([](QWidget* parent) {
@@ -84,6 +86,30 @@ TCommandBody FormatExportCommand(const std::string& actionName)
             return;
         ExportToFile(*format, file, chosen, options);
         host.ShowStatus(TumbralFormat(Translate("Status_Exported"),
+                                      {std::filesystem::path(chosen).filename().string()}));
+    };
+}
+
+TCommandBody WebOrderImportCommand()
+{
+    return [](TCommandHost& host) {
+        if (!host.CheckSaved())
+            return;
+        const TFileFormat& format = WebOrderFileFormat();
+        TFileDialogRequest request;
+        request.Name = format.DialogName();
+        for (const RFileFilter& filter : format.Filters()) {
+            if (!request.Filter.empty())
+                request.Filter += ";;";
+            request.Filter += filter.Name + " (" + filter.Patterns + ")";
+        }
+        request.Directory = OpenDialogFolder(Global());
+        // A cancelled choice leaves the open project as it is.
+        const std::string chosen = GlobalFileDialogs().Choose(host.CommandParent(), request);
+        if (chosen.empty())
+            return;
+        host.ReplaceProject([&] { ImportWebOrder(chosen); });
+        host.ShowStatus(TumbralFormat(Translate("Status_ImportedOrder"),
                                       {std::filesystem::path(chosen).filename().string()}));
     };
 }

@@ -30,5 +30,9 @@ TIoCommands IoCommands();
 // registered format has the action.
 TCommandBody FormatExportCommand(const std::string& actionName);
 
+// The web order import: the unsaved-changes question, the file, then the order's project (none
+// is open after a failed import).
+TCommandBody WebOrderImportCommand();
+
 // The save dialog of an export in the format.
 TFileDialogRequest ExportDialogRequest(const TFileFormat& format, const std::string& suggestedName);

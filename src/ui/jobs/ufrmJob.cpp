@@ -11,6 +11,7 @@
 #include "core/storage/uTumbralFile.h"
 #include "ui/common/uErrorHandler.h"
 #include "ui/common/uTranslateWidgets.h"
+#include "ui/io/uFrmSSIExport.h"
 #include "ui/io/ufrmExportSpreadsheet.h"
 #include "ui/jobs/ufrmJob_Widgets.h"
 #include "ui/reports/ufrmPrint.h"
@@ -93,11 +94,10 @@ TfrmJob::TfrmJob(QWidget* parent)
     btnMachineExports = button(_pnlControl, "btnMachineExports");
     _mnuMachineExports = new QMenu(this);
     _mnuMachineExports->setObjectName("_mnuMachineExports");
-    _mnuMachineExports->addAction(Tr("mnuSSIExport.Caption"))->setObjectName("mnuSSIExport");
+    mnuSSIExport = _mnuMachineExports->addAction(Tr("mnuSSIExport.Caption"));
+    mnuSSIExport->setObjectName("mnuSSIExport");
+    btnMachineExports->setMenu(_mnuMachineExports);
     btnClose = button(_pnlControl, "btnClose");
-    // The machine files come with their own window.
-    for (QPushButton* b : {btnMachineExports})
-        b->hide();
     auto* controls = new QHBoxLayout(_pnlControl);
     controls->setContentsMargins(0, 0, 0, 0);
     controls->addWidget(_pnlLockJob);
@@ -150,6 +150,7 @@ TfrmJob::TfrmJob(QWidget* parent)
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnPrint, &QPushButton::clicked, this, [this] { Guarded([this] { Print(); }); });
+    connect(mnuSSIExport, &QAction::triggered, this, [this] { Guarded([this] { ExportSSI(); }); });
     resize(980, 640);
     InitializeForm();
 }
@@ -476,6 +477,7 @@ void TfrmJob::FillControls()
     FillHardwareTotals();
     FillTotals();
     FillStatusControls();
+    FillMachineExports();
     ArrangeControls();
     setWindowTitle(Tr("frmJob.Caption")
                    + (m_job->Title.empty() ? QString() : " - " + Q(m_job->Title)));
@@ -698,6 +700,24 @@ void TfrmJob::PageChanged()
         LockRowSelected();
     }
     RefreshView();
+}
+
+void TfrmJob::FillMachineExports()
+{
+    // Only the types that give a machine card layout write the file.
+    TSystemType* type = Project().GetSystemType();
+    const bool ssi = type && !type->ExportHeader("SSI").empty();
+    mnuSSIExport->setEnabled(ssi);
+    btnMachineExports->setEnabled(ssi);
+}
+
+void TfrmJob::ExportSSI()
+{
+    if (!mnuSSIExport->isEnabled())
+        return;
+    // The file reads the job as stored: pending quantities and details go in first.
+    ReloadJob();
+    TfrmSSIExport::Execute(this, *m_job);
 }
 
 void TfrmJob::Print()

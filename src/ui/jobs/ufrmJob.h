@@ -14,6 +14,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QAction;
 class QMenu;
 class QModelIndex;
 class QPlainTextEdit;
@@ -96,6 +97,7 @@ public:
     QPushButton* btnCSVExport = nullptr;
     QPushButton* btnMachineExports = nullptr;
     QMenu* _mnuMachineExports = nullptr;
+    QAction* mnuSSIExport = nullptr;
     QPushButton* btnClose = nullptr;
     QTabWidget* _pc = nullptr;
     QWidget* tsJobDetails = nullptr;
@@ -169,6 +171,8 @@ private:
     void FillHardwareTotals();
     void FillTotals();
     void FillStatusControls();
+    void FillMachineExports();
+    void ExportSSI();
     void PageChanged();
     void KeyRowSelected();
     void LockRowSelected();
