@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -63,8 +64,43 @@ protected:
 
 } // namespace
 
-// Not yet run: enable once it has been seen to pass.
-TEST_F(CompositePanelTest, DISABLED_TheKeySystemPageShowsTheAxesAndEditsReachTheFile)
+// A label let go lands in the slot under its left edge; one let go exactly over another label's
+// slot takes that slot, the others closing up behind it.
+TEST(ChamberOrder, ALabelLandsInTheSlotItIsDroppedOn)
+{
+    App();
+
+    struct TCase
+    {
+        int from;
+        int left; // where the dragged label's left edge is let go
+        std::vector<uint8_t> order;
+    };
+
+    const std::vector<TCase> cases{
+        {0, 96, {1, 2, 3, 0, 4}},  // rightwards onto a slot
+        {4, 32, {0, 4, 1, 2, 3}},  // leftwards onto a slot
+        {3, 0, {3, 0, 1, 2, 4}},   // onto the first slot
+        {2, 500, {0, 1, 3, 4, 2}}, // past the end: kept inside, last
+        {1, 80, {0, 2, 1, 3, 4}},  // between two slots
+        {2, 64, {0, 1, 2, 3, 4}},  // back where it was
+    };
+    for (const TCase& c : cases) {
+        QWidget parent;
+        TChamberOrder order(&parent);
+        order.SetOrder({0, 1, 2, 3, 4}, {0, 0, 0, 0, 0});
+        TChamberLabel* label = order.Labels()[static_cast<size_t>(c.from)];
+        const int start = label->x();
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(16, 10));
+        QTest::mouseMove(label, QPoint(c.left + 16 - start, 10));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, label->rect().center());
+        EXPECT_EQ(order.Order(), c.order) << c.from << " to " << c.left;
+        for (size_t i = 0; i < order.Labels().size(); ++i)
+            EXPECT_EQ(order.Labels()[i]->x(), static_cast<int>(i) * 32);
+    }
+}
+
+TEST_F(CompositePanelTest, TheKeySystemPageShowsTheAxesAndEditsReachTheFile)
 {
     m_window = std::make_unique<TfrmProject>();
     m_window->resize(900, 700);

@@ -187,8 +187,9 @@ public:
     virtual bool KeyOpensEveryLock(const TCuts&) const { return false; }
 
     // The opening index of the project as it is now, filled by ComputeShearLines and
-    // StringToCuts.
-    std::unique_ptr<TProjectOpenings> NewOpenings() const;
+    // StringToCuts. A type whose index values are not its cut indexes gives its own, with the
+    // two hooks below to match.
+    virtual std::unique_ptr<TProjectOpenings> NewOpenings() const;
 
     // The highest odometer position from which on the node's cuts, as they stand, can no longer
     // pass CheckTopMasterCuts and the one-chamber rules of ValidateCuts (first-cut limit, range,
@@ -237,6 +238,15 @@ protected:
     // Reads a settings text (the stored row, or a preset's data with the preset's defaults)
     // through the setters, so every value is clamped to its limits before it is used.
     void ReadSettingsText(const std::string& text, bool preset);
+
+    // A candidate's cuts as the opening index holds a key's (the cuts themselves here); the
+    // result may live in a scratch buffer of the type, valid until the next call.
+    virtual const TCuts& IndexCuts(const TCuts& cuts) { return cuts; }
+
+    // A lock's lines as the index holds them, with a candidate's cuts added, as the lock would
+    // be pinned with that key on it; false when those pins break the minimum pin size.
+    virtual bool
+    AddCandidateToIndexLines(TShearLines& lines, const TCuts& candidate, const RLock* lock) const;
 
     // --- generator state ---
     std::vector<RCuts> m_nodes;

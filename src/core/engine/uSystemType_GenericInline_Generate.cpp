@@ -675,7 +675,7 @@ bool TSystemType_GenericInline::PassesPhantomCheckIndexed(const RCuts& node, con
     const auto& own = m_openings->LocksOfKey(static_cast<size_t>(&node - m_nodes.data()));
     // Forward: the candidate opens no lock it is not assigned to.
     size_t next = 0;
-    if (index.AnyLockOpenedBy(candidate, [&](size_t lock) {
+    if (index.AnyLockOpenedBy(IndexCuts(candidate), [&](size_t lock) {
             while (next < own.size() && own[next] < lock)
                 ++next;
             return !(next < own.size() && own[next] == lock);
@@ -686,9 +686,7 @@ bool TSystemType_GenericInline::PassesPhantomCheckIndexed(const RCuts& node, con
     TShearLines& sl = m_scratchLines;
     for (uint32_t lock : own) {
         index.LockLines(lock, sl);
-        for (size_t c = 0; c < std::min(sl.size(), candidate.size()); ++c)
-            sl[c] |= Bit(candidate[c]);
-        if (!CheckMinPinSize(sl, locksById[lock]))
+        if (!AddCandidateToIndexLines(sl, candidate, locksById[lock]))
             return false;
         const auto& keys = m_openings->KeysOfLock(lock);
         if (index.AnyKeyOpening(sl, [&](size_t key) {
@@ -697,6 +695,15 @@ bool TSystemType_GenericInline::PassesPhantomCheckIndexed(const RCuts& node, con
             return false;
     }
     return true;
+}
+
+bool TSystemType_GenericInline::AddCandidateToIndexLines(TShearLines& lines,
+                                                         const TCuts& candidate,
+                                                         const RLock* lock) const
+{
+    for (size_t c = 0; c < std::min(lines.size(), candidate.size()); ++c)
+        lines[c] |= Bit(candidate[c]);
+    return CheckMinPinSize(lines, lock);
 }
 
 bool TSystemType_GenericInline::PassesPhantomCheckPairwise(const RCuts& node,

@@ -44,7 +44,7 @@ void TChamberLabel::mouseReleaseEvent(QMouseEvent* event)
     m_dragging = false;
     if (m_pressed.elapsed() < 250)
         Skipped = !Skipped;
-    m_order->Dropped();
+    m_order->Dropped(this);
 }
 
 TChamberOrder::TChamberOrder(QWidget* parent)
@@ -109,11 +109,25 @@ void TChamberOrder::Recolour()
     }
 }
 
-void TChamberOrder::Dropped()
+void TChamberOrder::Dropped(TChamberLabel* dropped)
 {
-    std::stable_sort(m_labels.begin(), m_labels.end(), [](TChamberLabel* a, TChamberLabel* b) {
-        return a->x() < b->x();
-    });
+    // The labels are still in slot order. A label let go exactly over another slot takes that
+    // slot: moved rightwards it goes after the label sitting there, moved leftwards before it.
+    // (Breaking the tie by the old order would leave a rightward drag one slot short.)
+    const auto from = std::find(m_labels.begin(), m_labels.end(), dropped);
+    const bool rightwards =
+        from != m_labels.end() && dropped->x() > static_cast<int>(from - m_labels.begin()) * kSlot;
+    std::stable_sort(m_labels.begin(),
+                     m_labels.end(),
+                     [dropped, rightwards](TChamberLabel* a, TChamberLabel* b) {
+                         if (a->x() != b->x() || a == b)
+                             return a->x() < b->x();
+                         if (a == dropped)
+                             return !rightwards;
+                         if (b == dropped)
+                             return rightwards;
+                         return false;
+                     });
     for (size_t i = 0; i < m_labels.size(); ++i)
         m_labels[i]->move(static_cast<int>(i) * kSlot, m_labels[i]->y());
     Recolour();

@@ -59,8 +59,8 @@ public:
     std::function<void(const std::vector<uint8_t>& order, const std::vector<uint8_t>& skips)>
         OnChange;
 
-    // The label let go: sorted by position, snapped to the slots, coloured, reported.
-    void Dropped();
+    // A label let go: all sorted by position, snapped to the slots, coloured, reported.
+    void Dropped(TChamberLabel* dropped);
     void Recolour();
 
 private:

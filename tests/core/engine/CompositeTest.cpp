@@ -481,3 +481,51 @@ TEST_F(CompositeTest, SkippedChambersAreNeverAllocatedAndCancelChangesNothing)
     EXPECT_FALSE(file().Modified());
     EXPECT_TRUE(t.FlagStack.empty());
 }
+
+// The generator's check of a candidate through the opening index decides as the pair-by-pair
+// check does: both code every key and pin every lock alike.
+TEST_F(CompositeTest, IndexedGenerationCodesAsThePairwiseOne)
+{
+    struct TCase
+    {
+        int pins, dimples, masters, changeKeys;
+        const char* pinSettings;
+    };
+
+    const std::vector<TCase> cases{
+        {6, 2, 4, 16, ""},
+        {5, 3, 3, 8, "MinPinSize=3"},
+        {5, 2, 3, 10, "MaxAlikeCuts=2"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pins) + "+" + std::to_string(c.dimples));
+        file().Close();
+        file().NewFile(":memory:");
+        auto& t = PinsAndDimples(c.pins, c.dimples);
+        if (*c.pinSettings) {
+            std::string text = c.pinSettings;
+            t.ApplySetting("Pins." + text.substr(0, text.find('=')),
+                           text.substr(text.find('=') + 1));
+        }
+        BuildSimpleSystem(c.masters, c.changeKeys);
+        // A lock shared across two families: its pins combine both masters' progressions.
+        PLock hall = AddLock("Hall");
+        for (const char* key : {"T", "M0", "M1", "C0-0", "C1-0"})
+            file().AddKeyLock(file().FindKeyByNumber(key)->key_id, hall->lock_id);
+
+        auto run = [&](bool pairwise) {
+            t.PairwiseCheck = pairwise;
+            EXPECT_NO_THROW(t.Generate());
+            t.PairwiseCheck = false;
+            std::vector<std::string> out;
+            for (PKey k : file().KeysById())
+                out.push_back(k->key_number + " " + k->key_cuts);
+            for (PLock l : file().LocksById())
+                out.push_back(l->lock_number + " " + l->lock_pinning);
+            return out;
+        };
+        std::vector<std::string> pairwise = run(true);
+        EXPECT_EQ(run(false), pairwise);
+        EXPECT_EQ(t.FindKeysWithPhantomsLiteral(), 0);
+    }
+}

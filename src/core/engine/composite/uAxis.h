@@ -122,6 +122,10 @@ public:
 
     virtual uint64_t IndexSet(uint64_t set) const { return set; }
 
+    // The chamber's set an index set was made from (IndexSet undone), so the generator can add a
+    // candidate key to a lock's lines as the index holds them.
+    virtual uint64_t SetOfIndex(uint64_t indexSet) const { return indexSet; }
+
     // --- pictures ---
     // This axis's part of the key or of the lock's pins, from Rect's top-left; false when it
     // draws nothing (Rect collapsed).

@@ -132,6 +132,11 @@ public:
         return set == kNoPinMarker ? (kNoPinMarker | (uint64_t{1} << 32)) : (set & kNoPinMarker);
     }
 
+    uint64_t SetOfIndex(uint64_t indexSet) const override
+    {
+        return (indexSet >> 32) & 1 ? kNoPinMarker : indexSet;
+    }
+
     bool DrawKeyPart(TCanvas& canvas, const RKey* key, TRect& rect) override;
     bool DrawLockPart(TCanvas& canvas, const RLock* lock, TRect& rect) override;
 

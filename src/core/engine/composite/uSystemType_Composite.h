@@ -105,8 +105,14 @@ public:
                            const RKey* excludeKey = nullptr) const override;
     std::string ShearLinesToPinning(const TShearLines& shearLines) const override;
 
-    // The generator checks candidates pair by pair: its opening index knows in-line chambers only.
-    bool OpeningIndexApplies() const override { return false; }
+    // The generator checks candidates through the composite's opening index when every axis
+    // fills its part of it, else pair by pair.
+    bool OpeningIndexApplies() const override { return CompositeIndexApplies(); }
+
+    std::unique_ptr<TProjectOpenings> NewOpenings() const override
+    {
+        return NewCompositeOpenings();
+    }
 
     // Every axis fills its part of the opening index (the phantom check, the key matrix).
     bool CompositeIndexApplies() const;
@@ -150,6 +156,10 @@ protected:
         return static_cast<size_t>(std::max(0, TotalChambers));
     }
 
+    const TCuts& IndexCuts(const TCuts& cuts) override;
+    bool AddCandidateToIndexLines(TShearLines& lines,
+                                  const TCuts& candidate,
+                                  const RLock* lock) const override;
     void EnterChildren(RCuts& node) override;
     void LeaveChildren(RCuts& node) override;
     void ComputeStoredShearLines(TShearLines& shearLines, const RLock* lock) const override;
@@ -168,4 +178,5 @@ protected:
     void RestoreAxisTexts(const std::vector<std::string>& texts);
     // Axes' settings rows and the current master key, kept while the axes change together.
     bool m_axesChanging = false;
+    TCuts m_indexCuts; // IndexCuts' result
 };

@@ -1,5 +1,6 @@
-// Openings of a composite: the phantom check and the key matrix's marks, through the opening
-// index when every axis fills its part, else key by key against each lock.
+// Openings of a composite: the phantom check, the generator's check of a candidate and the key
+// matrix's marks, through the opening index when every axis fills its part, else key by key
+// against each lock.
 #include "core/engine/composite/uSystemType_Composite.h"
 #include "core/storage/uTumbralFile.h"
 
@@ -73,6 +74,36 @@ std::unique_ptr<TProjectOpenings> TSystemType_Composite::NewCompositeOpenings() 
             }
             return cuts;
         });
+}
+
+const TCuts& TSystemType_Composite::IndexCuts(const TCuts& cuts)
+{
+    m_indexCuts.assign(cuts.begin(), cuts.end());
+    for (size_t c = 0; c < m_indexCuts.size() && c < ChamberAxis.size(); ++c) {
+        int v = Axes[static_cast<size_t>(ChamberAxis[c])]->IndexValue(m_indexCuts[c]);
+        m_indexCuts[c] = static_cast<uint8_t>(std::min(v, 255));
+    }
+    return m_indexCuts;
+}
+
+bool TSystemType_Composite::AddCandidateToIndexLines(TShearLines& lines,
+                                                     const TCuts& candidate,
+                                                     const RLock* lock) const
+{
+    // Back to the chambers' own sets, the key added and the lock finished as its pinning would
+    // be, then into the index's sets again.
+    const size_t n = std::min(lines.size(), ChamberAxis.size());
+    for (size_t c = 0; c < n; ++c)
+        lines[c] = Axes[static_cast<size_t>(ChamberAxis[c])]->SetOfIndex(lines[c]);
+    for (const auto& a : Axes)
+        a->AddKeyToShearLines(candidate, lines, true);
+    for (const auto& a : Axes)
+        a->FinishShearLines(lines);
+    if (!CheckMinPinSize(lines, lock))
+        return false;
+    for (size_t c = 0; c < n; ++c)
+        lines[c] = Axes[static_cast<size_t>(ChamberAxis[c])]->IndexSet(lines[c]);
+    return true;
 }
 
 std::vector<PLock> TSystemType_Composite::GetPhantomLocks(const RKey* key)
