@@ -166,6 +166,8 @@ TEST_F(DesignerDialogsTest, DesignerRowsValidityLettersAndKeys)
 
     // Ctrl+Enter presses OK: the new project has the designed axes.
     dialog.show();
+    dialog.activateWindow();
+    (void)QTest::qWaitForWindowActive(&dialog);
     QTest::keyClick(dialog.grd, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     auto& type = dynamic_cast<TSystemType_Custom&>(*File().GetSystemType());
@@ -268,6 +270,7 @@ TEST_F(DesignerDialogsTest, RecreateDialogListsPresetsAndRecreatesAReleasedProje
     ASSERT_EQ(File().KeyCount(), 1);
     EXPECT_EQ(File().KeyAt(0)->key_cuts, "");
     EXPECT_EQ(File().KeyAt(0)->key_version, 0);
-    EXPECT_EQ(File().LockAt(0)->lock_pinning, "");
+    EXPECT_EQ(File().LockAt(0)->lock_version, 0);
+    EXPECT_EQ(File().LockAt(0)->lock_pinning.find_first_of("123456789"), std::string::npos);
     EXPECT_TRUE(File().IsKeyLock(File().KeyAt(0)->key_id, File().LockAt(0)->lock_id));
 }

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -176,6 +177,18 @@ void TfrmDesignSystem::accept()
     });
     if (made)
         TfrmTumbralBase::accept();
+}
+
+void TfrmDesignSystem::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Enter where no shortcut saw it (a cell that passed it on).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & Qt::ControlModifier)) {
+        if (btnOk->isEnabled())
+            btnOk->click();
+        return;
+    }
+    TfrmTumbralBase::keyPressEvent(event);
 }
 
 void TfrmDesignSystem::ArrangeControls()

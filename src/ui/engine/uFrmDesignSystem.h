@@ -41,6 +41,7 @@ public:
 
 protected:
     void accept() override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
