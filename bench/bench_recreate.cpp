@@ -4,6 +4,7 @@
 #include "core/engine/uRegistration.h"
 #include "core/manufacturers/uRecreateAs.h"
 #include "core/shell/uGlobal.h"
+#include "core/storage/uMinSqlite3.h"
 #include "core/storage/uTumbralFile.h"
 
 #include <cstdlib>
