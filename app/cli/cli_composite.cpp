@@ -1,11 +1,12 @@
-// Composite systems from the command line: designing a custom system, its axes, and saving a
-// project's settings as a preset.
+// Composite systems from the command line: designing a custom system, its axes, saving a
+// project's settings as a preset, and recreating a project under another system type.
 #include "cli.h"
 #include "core/common/TumbralTranslate.h"
 #include "core/common/uPlatform.h"
 #include "core/common/uTumbralException.h"
 #include "core/engine/composite/uSystemType_Custom.h"
 #include "core/engine/uSystemType.h"
+#include "core/manufacturers/uRecreateAs.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
 
@@ -74,6 +75,43 @@ TCliRun Axes(CLI::App& c)
     };
 }
 
+TCliRun AxisKinds(CLI::App&)
+{
+    return [] {
+        for (int i = 0; i < AxisClasses().Count(); ++i) {
+            const TAxisClass* cls = AxisClasses().Get(i);
+            CliPrintRow({cls->ClassName, Translate(cls->ClassName)});
+        }
+        return 0;
+    };
+}
+
+TCliRun Recreate(CLI::App& c)
+{
+    struct TArgs
+    {
+        std::string path, out;
+        int64_t presetId = 0;
+    };
+
+    auto a = std::make_shared<TArgs>();
+    CliProjectFile(c, a->path);
+    c.add_option("ID", a->presetId, "the preset of the new system type (see presets)")->required();
+    c.add_option("OUT", a->out, "the new project file")->required();
+    return [a] {
+        CliCheckNewFile(a->out);
+        CliCheckOutput(a->path, a->out);
+        if (FileExists(a->out))
+            throw TTumbralException("Cli_FileExists", {a->out});
+        return CliWithProject(a->path, TCliAccess::Read, [a](TTumbralFile& f) {
+            RecreateProject(f, a->presetId);
+            f.SaveAS(a->out);
+            CliPrint(a->out);
+            return 0;
+        });
+    };
+}
+
 TCliRun SavePreset(CLI::App& c)
 {
     struct TArgs
@@ -96,15 +134,26 @@ TCliRun SavePreset(CLI::App& c)
     };
 }
 
-const TCliRegistrar
-    regDesign("design",
-              "Design a new custom multi-axis system and save it as FILE (never overwrites): one "
-              "NAME=KIND:COUNT per axis, KIND TAxis_Inline or TAxis_Dimple, COUNT its chambers.",
-              Design);
+const TCliRegistrar regDesign(
+    "design",
+    "Design a new custom multi-axis system and save it as FILE (never overwrites): one "
+    "NAME=KIND:COUNT per axis, KIND one of axis-kinds, COUNT its chambers (TAxis_SidePin: its "
+    "pins, 1-8; TAxis_Profile: its keyways, 1-20).",
+    Design);
 const TCliRegistrar regAxes("axes",
                             "Print the axes of a multi-axis system: letter, name, kind, first and "
                             "last chamber (from 0) and chamber count, tab-separated.",
                             Axes);
+const TCliRegistrar regAxisKinds("axis-kinds",
+                                 "Print the kinds of axis a designed system can have, in order: "
+                                 "class name and name, tab-separated.",
+                                 AxisKinds);
+const TCliRegistrar
+    regRecreate("recreate",
+                "Start FILE's project again under the system type of preset ID, keeping its keys, "
+                "locks and matrix but no cuts, pinnings, jobs or releases, and save it as OUT "
+                "(never overwrites; FILE stays as it is).",
+                Recreate);
 const TCliRegistrar regSavePreset("save-preset",
                                   "Save the project's settings as a preset named NAME and print "
                                   "its id.",

@@ -21,6 +21,9 @@ public:
     // goes away while it runs only if the work closes the project; what is open afterwards is
     // shown.
     virtual void ReplaceProject(const std::function<void()>& work) = 0;
+    // Takes the project window away while the open project stays (a command that rebuilds the
+    // project in place); ReplaceProject shows a new one afterwards.
+    virtual void RemoveProjectWindow() = 0;
     // Reports the outcome on the status bar.
     virtual void ShowStatus(const std::string& text) = 0;
     virtual void UpdateActions() = 0;

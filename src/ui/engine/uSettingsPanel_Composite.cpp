@@ -7,6 +7,7 @@
 #include "ui/common/uErrorHandler.h"
 #include "ui/common/uLayoutAdapter.h"
 #include "ui/common/uTranslateWidgets.h"
+#include "ui/engine/uAxisPanels_SidePinProfile.h"
 #include "ui/engine/uChamberOrder.h"
 
 #include <QComboBox>
@@ -231,6 +232,7 @@ void RegisterBuiltInAxisPanels()
                           return new TAxisPanel_Dimple(
                               type, static_cast<TAxis_Dimple&>(axis), parent);
                       });
+    RegisterSidePinProfilePanels();
 }
 
 } // namespace

@@ -55,6 +55,9 @@ public:
     // Asks about unsaved changes (Yes / No / Cancel); false when the caller must not go on.
     bool CheckSaved() override;
     void ReplaceProject(const std::function<void()>& work) override;
+
+    void RemoveProjectWindow() override { SetProjectWindow(nullptr); }
+
     void ShowStatus(const std::string& text) override;
     void UpdateActions() override;
 

@@ -23,6 +23,11 @@ struct TAxisClass
     std::function<std::unique_ptr<TAxis>(
         TSystemType_Composite& owner, const std::string& axisName, const std::string& caption)>
         Create;
+    // What the designer's number of a row means for this kind: the chambers (false), or the
+    // size of its one chamber (true: pins, keyways); and the largest number it takes (a larger
+    // chamber count is cut to it, a larger single-chamber size is refused).
+    bool SingleChamber;
+    int32_t MaxDesignedSize;
 };
 
 TClassRegistry<TAxisClass>& AxisClasses();
@@ -74,6 +79,11 @@ public:
 
     // Kept within 1..20; a change after a release is refused.
     virtual void SetChamberCount(int32_t n);
+
+    // The size the designer gives a new axis: its chambers, unless the kind has one chamber and
+    // the number sizes that chamber.
+    virtual void SetDesignedSize(int32_t n) { SetChamberCount(n); }
+
     virtual void CutsToText(std::string& text, const TCuts& cuts) const = 0;
     virtual bool TextToCuts(const std::string& text, TCuts& cuts) const = 0;
     virtual char PinDigit(int value) const;

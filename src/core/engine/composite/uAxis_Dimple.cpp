@@ -2,6 +2,8 @@
 #include "core/common/uClock.h"
 #include "core/common/uTumbralException.h"
 #include "core/engine/composite/uAxis_Inline.h"
+#include "core/engine/composite/uAxis_Profile.h"
+#include "core/engine/composite/uAxis_SidePin.h"
 #include "core/engine/composite/uSystemType_Composite.h"
 #include "core/storage/uTumbralFile.h"
 
@@ -36,7 +38,9 @@ const TAxisClass& TAxis_Dimple::StaticClass()
                                    const std::string& name,
                                    const std::string& caption) -> std::unique_ptr<TAxis> {
                                     return std::make_unique<TAxis_Dimple>(owner, name, caption);
-                                }};
+                                },
+                                false,
+                                20};
     return cls;
 }
 
@@ -44,6 +48,8 @@ void RegisterAxisKinds()
 {
     RegisterAxisClass(&TAxis_Inline::StaticClass());
     RegisterAxisClass(&TAxis_Dimple::StaticClass());
+    RegisterAxisClass(&TAxis_SidePin::StaticClass());
+    RegisterAxisClass(&TAxis_Profile::StaticClass());
 }
 
 TAxis_Dimple::TAxis_Dimple(TSystemType_Composite& owner, std::string axisName, std::string caption)

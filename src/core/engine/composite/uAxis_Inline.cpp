@@ -89,7 +89,9 @@ const TAxisClass& TAxis_Inline::StaticClass()
                                    const std::string& name,
                                    const std::string& caption) -> std::unique_ptr<TAxis> {
                                     return std::make_unique<TAxis_Inline>(owner, name, caption);
-                                }};
+                                },
+                                false,
+                                20};
     return cls;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/common/uTumbralException.h"
 #include "core/engine/composite/uAxis_Inline.h"
+#include "core/engine/composite/uAxis_Profile.h"
 #include "core/engine/uSettingsText.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
@@ -44,6 +45,10 @@ TAxis& TSystemType_Custom::AddAxisOfClass(const TAxisClass& cls, const std::stri
 {
     const std::string letter = AxisLetter(Axes.size());
     TAxis& axis = AddAxis(cls.Create(*this, axisName, axisName));
+    // No manufacturer gives a designed profile axis its profiles: it makes them from the
+    // keyway count it keeps in its settings.
+    if (auto* profile = dynamic_cast<TAxis_Profile*>(&axis))
+        profile->KeywaysInSettings = true;
     axis.RegisterPinTypes(letter);
     return axis;
 }
@@ -173,7 +178,11 @@ bool AxisRowValid(const std::vector<RAxisRow>& rows, size_t index)
         if (rows[i].AxisName == row.AxisName)
             return false;
     int n = 0;
-    return ParseDecimal(row.Chambers, n) && n > 0;
+    if (!ParseDecimal(row.Chambers, n) || n <= 0)
+        return false;
+    // A chamber count is cut to the most an axis takes; pins or keyways beyond it do not exist.
+    const TAxisClass* cls = FindAxisClass(row.ClassName);
+    return !cls->SingleChamber || n <= cls->MaxDesignedSize;
 }
 
 void CreateCustomProject(TTumbralFile& file, const std::vector<RAxisRow>& rows)
@@ -190,7 +199,7 @@ void CreateCustomProject(TTumbralFile& file, const std::vector<RAxisRow>& rows)
         }
         int n = 0;
         ParseDecimal(rows[i].Chambers, n);
-        total += std::clamp(n, 1, 20);
+        total += FindAxisClass(rows[i].ClassName)->SingleChamber ? 1 : std::clamp(n, 1, 20);
     }
     if (total > kMaxCompositeChambers)
         throw TTumbralException("Error_TooManyChambers",
@@ -206,7 +215,7 @@ void CreateCustomProject(TTumbralFile& file, const std::vector<RAxisRow>& rows)
         ParseDecimal(r.Chambers, n);
         TAxis& axis = type->AddAxisOfClass(*FindAxisClass(r.ClassName), r.AxisName);
         axis.SetSettingsText({});
-        axis.SetChamberCount(n);
+        axis.SetDesignedSize(n);
         axis.AxisChanged();
     }
     type->EnsureValidMasterKey();
