@@ -16,7 +16,8 @@
 
 namespace {
 
-const char* const kTypes[] = {"Inline_Generic", "MCH_Matrix", "MCH_Condor", "MotturaC28"};
+const char* const kTypes[] = {
+    "Inline_Generic", "MCH_Matrix", "MCH_Condor", "MotturaC28", "Abus_Vitess", "Inline_7x7"};
 
 double CpuSeconds()
 {
@@ -104,6 +105,13 @@ BENCHMARK(BM_MakesCodeAndCheck)
     ->Args({3, 8, 32})
     ->Args({3, 16, 32})
     ->Args({0, 16, 32})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+// The sizes to find the largest system each family codes (run one at a time, with a time limit:
+// a size a family cannot code tries every strategy first).
+BENCHMARK(BM_MakesCodeAndCheck)
+    ->Name("BM_MakesSizes")
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {4, 8, 16, 32}, {16, 32, 64}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

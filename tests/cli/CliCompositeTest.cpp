@@ -80,4 +80,44 @@ TEST(CompositeCli, DesignConfigureCodeAndCheck)
     EXPECT_EQ(run("axes '" + dir + "/c.tmb'"), 1);
 }
 
+// The hardware totals of a composite: blanks and cylinders, then every axis's pins.
+TEST(CompositeCli, TotalsCountEveryAxisPins)
+{
+    const std::string dir = FreshDir("cli-composite-totals");
+    const std::string a = "'" + dir + "/a.tmb' ";
+    const std::string cli = std::string("'") + TUMBRAL_CLI + "' ";
+    std::string out, err;
+    auto run = [&](const std::string& args) { return RunCommand(cli + args, &out, &err); };
+
+    ASSERT_EQ(run("design " + a + "Pins=TAxis_Inline:3 Dim=TAxis_Dimple:2"), 0) << err;
+    ASSERT_EQ(run("settings " + a
+                  + "Pins.CutSymbols=0123456789 Pins.DeepestFirstCut=9 "
+                    "Dim.CutSymbols=1234"),
+              0)
+        << err;
+    ASSERT_EQ(run("master-key " + a + "024.12"), 0) << err;
+    ASSERT_EQ(run("add-key " + a + "K1 K2"), 0) << err;
+    ASSERT_EQ(run("add-lock " + a + "L1 L2"), 0) << err;
+    for (const char* link : {"K1 L1", "K2 L1", "K2 L2"})
+        ASSERT_EQ(run("link " + a + link), 0) << link << err;
+    ASSERT_EQ(run("cuts " + a + "K1 044.1*"), 0) << err;
+    ASSERT_EQ(run("cuts " + a + "K2 264.*2"), 0) << err;
+    ASSERT_EQ(run("pinning " + a), 0) << err;
+    EXPECT_EQ(out, "L1\t02/42/4/*/*\nL2\t2/6/4/*/1\n");
+
+    // Every key and lock once: the pins of both locks, a dimple chamber without a pin counts none.
+    ASSERT_EQ(run("totals " + a), 0) << err;
+    EXPECT_EQ(out,
+              "2\tx\tKey Blanks\n2\tx\tLock Cylinders\n"
+              "\t\t[A] Bottom Pins\n1\t x \tpin 0\n1\t x \tpin 2\n3\t x \tpin 4\n1\t x \tpin 6\n"
+              "\t\t[A] Master Pins\n2\t x \tsize 2\n"
+              "\t\t[B] Pins\n1\t x \tpin 2\n");
+    // Only the lines given, with their quantities.
+    ASSERT_EQ(run("totals " + a + "--key K1=3 --lock L2=2 --lock L1=0"), 0) << err;
+    EXPECT_EQ(out,
+              "3\tx\tKey Blanks\n2\tx\tLock Cylinders\n"
+              "\t\t[A] Bottom Pins\n2\t x \tpin 2\n2\t x \tpin 4\n2\t x \tpin 6\n"
+              "\t\t[B] Pins\n2\t x \tpin 2\n");
+}
+
 } // namespace

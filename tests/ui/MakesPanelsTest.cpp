@@ -5,15 +5,20 @@
 #include "ui/common/uQtPlatform.h"
 #include "ui/engine/uSettingsPanels.h"
 #include "ui/manufacturers/ufrmSelectHardware_MCH_Matrix.h"
+#include "ui/workspace/ufrmProject.h"
+#include "ui/workspace/upgKeySystem.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cstdlib>
 
 namespace {
 
@@ -160,4 +165,63 @@ TEST_F(MakesPanelsTest, HardwareDialogOkNeedsBothSizes)
     EXPECT_EQ(result.hardware_id, 7);
     EXPECT_EQ(result.part_number, "32/Kn35B");
     EXPECT_EQ(result.part_description, "32/35 (Knob) Brass");
+}
+
+// On the Key System page no two controls of a panel cover each other, and every control lies
+// within the control holding it.
+TEST_F(MakesPanelsTest, PanelsOnTheKeySystemPageDoNotOverlap)
+{
+    for (const char* id : {"MCH_Matrix", "MCH_Condor", "Inline_7x7", "Abus_Vitess", "MotturaC28"}) {
+        SCOPED_TRACE(id);
+        Use(id);
+        TfrmProject window;
+        window.resize(1000, 760);
+        window.show();
+        window.ShowPage(TfrmProject::tsKeySystem);
+        QApplication::processEvents();
+        QWidget* panel = window.KeySystemPage()->SettingsPanel();
+        ASSERT_NE(panel, nullptr);
+        std::vector<QWidget*> parents{panel};
+        for (QWidget* w : panel->findChildren<QWidget*>())
+            parents.push_back(w);
+        for (QWidget* parent : parents) {
+            if (!parent->isVisible())
+                continue;
+            std::vector<QWidget*> shown;
+            for (QWidget* w : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->isVisible() && !w->isWindow() && w->width() > 0 && w->height() > 0)
+                    shown.push_back(w);
+            for (size_t i = 0; i < shown.size(); ++i) {
+                EXPECT_TRUE(parent->rect().contains(shown[i]->geometry()))
+                    << shown[i]->objectName().toStdString() << " outside "
+                    << parent->objectName().toStdString();
+                for (size_t j = i + 1; j < shown.size(); ++j)
+                    EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                        << shown[i]->objectName().toStdString() << " over "
+                        << shown[j]->objectName().toStdString();
+            }
+        }
+        if (std::string(id) == "Inline_7x7") {
+            // One column in this order.
+            QWidget* previous = nullptr;
+            for (const char* name : {"cmbNumberPins",
+                                     "cmbDeepestFirstCut",
+                                     "cmbMinCutDiff",
+                                     "cmbMinPinSize",
+                                     "cmbMaxAdjDiff",
+                                     "cmbMaxAlikeAdjCuts",
+                                     "edtCylinderOrder",
+                                     "edtCutSymbols"}) {
+                auto* w = panel->findChild<QWidget*>(name);
+                ASSERT_NE(w, nullptr) << name;
+                if (previous) {
+                    EXPECT_EQ(w->x(), previous->x()) << name;
+                    EXPECT_GT(w->y(), previous->y()) << name;
+                }
+                previous = w;
+            }
+        }
+        if (const char* dir = std::getenv("TUMBRAL_SCREENSHOT_DIR"))
+            window.grab().save(QString::fromUtf8(dir) + "/" + id + ".png");
+    }
 }

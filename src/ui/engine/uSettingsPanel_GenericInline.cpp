@@ -388,30 +388,48 @@ void TSettingsPanel_GenericInline::ArrangeControls()
     }
     {
         TQtLayout grid;
-        grid.AddRow({m_lblNumberPins, m_cmbNumberPins, m_lblMinPinSize, m_cmbMinPinSize});
-        grid.AddRow({m_lblCutSymbols, m_edtCutSymbols, m_lblMaxAdjDiff, m_cmbMaxAdjDiff});
-        grid.AddRow({m_lblDeepestFirstCut,
-                     m_cmbDeepestFirstCut,
-                     m_lblMaxAlikeAdjCuts,
-                     m_cmbMaxAlikeAdjCuts});
-        grid.AddRow({m_lblMinCutDif, m_cmbMinCutDiff, nullptr, m_cbxReverseBitting});
-        grid.AddRow({m_lblMasterKeyCode, m_edtMasterKey, m_btnRandomMK});
-        grid.AddRow({m_lblCylinderOrder, m_edtCylinderOrder, m_btnRandomCylinderOrder});
-        grid.AddRow({nullptr, m_lblPreset});
+        if (OneColumn) {
+            grid.AddRow({m_lblNumberPins, m_cmbNumberPins});
+            grid.AddRow({m_lblDeepestFirstCut, m_cmbDeepestFirstCut});
+            grid.AddRow({m_lblMinCutDif, m_cmbMinCutDiff});
+            grid.AddRow({m_lblMinPinSize, m_cmbMinPinSize});
+            grid.AddRow({m_lblMaxAdjDiff, m_cmbMaxAdjDiff});
+            grid.AddRow({m_lblMaxAlikeAdjCuts, m_cmbMaxAlikeAdjCuts});
+            grid.AddRow({m_lblCylinderOrder, m_edtCylinderOrder, m_btnRandomCylinderOrder});
+            grid.AddRow({m_lblCutSymbols, m_edtCutSymbols});
+            grid.AddRow({m_lblMasterKeyCode, m_edtMasterKey, m_btnRandomMK});
+            grid.AddRow({nullptr, m_cbxReverseBitting});
+            grid.AddRow({nullptr, m_lblPreset});
+        } else {
+            grid.AddRow({m_lblNumberPins, m_cmbNumberPins, m_lblMinPinSize, m_cmbMinPinSize});
+            grid.AddRow({m_lblCutSymbols, m_edtCutSymbols, m_lblMaxAdjDiff, m_cmbMaxAdjDiff});
+            grid.AddRow({m_lblDeepestFirstCut,
+                         m_cmbDeepestFirstCut,
+                         m_lblMaxAlikeAdjCuts,
+                         m_cmbMaxAlikeAdjCuts});
+            grid.AddRow({m_lblMinCutDif, m_cmbMinCutDiff, nullptr, m_cbxReverseBitting});
+            grid.AddRow({m_lblMasterKeyCode, m_edtMasterKey, m_btnRandomMK});
+            grid.AddRow({m_lblCylinderOrder, m_edtCylinderOrder, m_btnRandomCylinderOrder});
+            grid.AddRow({nullptr, m_lblPreset});
+        }
         for (QWidget* w :
              m_gbSettings->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             SetBorderSpacingAround(w, 5);
         grid.SetColumnAlignment(TLayoutAlign::End, 0);
-        grid.SetColumnAlignment(TLayoutAlign::End, 2);
+        if (!OneColumn)
+            grid.SetColumnAlignment(TLayoutAlign::End, 2);
         grid.SetRowAlignment(TLayoutAlign::Centre, -1);
         // The random buttons sit right beside their boxes.
-        grid.Cell(2, 4).HorizontalAlignment = TLayoutAlign::Start;
-        grid.Cell(2, 5).HorizontalAlignment = TLayoutAlign::Start;
+        const int mk = OneColumn ? 8 : 4, order = OneColumn ? 6 : 5;
+        grid.Cell(2, mk).HorizontalAlignment = TLayoutAlign::Start;
+        grid.Cell(2, order).HorizontalAlignment = TLayoutAlign::Start;
         grid.Arrange(m_gbSettings);
     }
     {
         TQtLayout grid;
-        grid.AddRow({m_gbPresets});
+        // A type without presets hides their box: no empty row for it.
+        if (!m_gbPresets->isHidden())
+            grid.AddRow({m_gbPresets});
         grid.AddRow({m_gbSettings});
         SetBorderSpacingAround(m_gbPresets, 0);
         SetBorderSpacing(m_gbSettings, 0, 5, 0, 0, 0);

@@ -29,6 +29,11 @@ public:
 
     QLineEdit* MasterKeyEdit() const { return m_edtMasterKey; }
 
+    // The rules as one column of label and control pairs (chambers, deepest first cut, step,
+    // master pin, adjacent step, equal in a row, cylinder order, cut symbols), then the master
+    // key and the reverse bitting; two columns otherwise.
+    bool OneColumn = false;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;

@@ -140,8 +140,11 @@ TSettingsPanel_Makes::TSettingsPanel_Makes(TSystemType_GenericInline& type, QWid
         }
         m_cbxDontProgressSnake = Check(g, "cbxDontProgressSnake");
         m_cbxNoOneBottomPin = Check(g, "cbxNoOneBottomPin");
-        for (QComboBox* c : {m_cmbSnakeLimit, m_cmbProgressionOrder})
+        for (QComboBox* c : {m_cmbSnakeLimit, m_cmbProgressionOrder}) {
             c->setMinimumWidth(QFontMetrics(c->font()).horizontalAdvance("0000000") + 30);
+            // The progression words are longer than the box's first width.
+            c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        }
         connect(m_cmbSnakeLimit, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
             if (!m_updating && m_cmbSnakeLimit->currentIndex() >= 0)
                 m_type->ApplySetting("SnakeLimit",
@@ -172,6 +175,7 @@ TSettingsPanel_Makes::TSettingsPanel_Makes(TSystemType_GenericInline& type, QWid
     if (is7x7) {
         Hide("gbPresets");
         MinPinSizeChoices({{"#2", 2}, {"#3", 3}});
+        m_inline->OneColumn = true;
     }
     if (dynamic_cast<TSystemType_MotturaC28*>(&type))
         Hide("cbxReverseBitting");

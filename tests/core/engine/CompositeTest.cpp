@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "TestSupport.h"
+#include "core/common/uClock.h"
 #include "core/common/uProgress.h"
 #include "core/engine/composite/uAxis_Inline.h"
 #include "core/engine/composite/uCommaText.h"
@@ -501,6 +502,8 @@ TEST_F(CompositeTest, IndexedGenerationCodesAsThePairwiseOne)
         SCOPED_TRACE(std::to_string(c.pins) + "+" + std::to_string(c.dimples));
         file().Close();
         file().NewFile(":memory:");
+        // The drawn master key decides whether a tight system codes at all.
+        GlobalClock().Seed(7);
         auto& t = PinsAndDimples(c.pins, c.dimples);
         if (*c.pinSettings) {
             std::string text = c.pinSettings;

@@ -148,3 +148,16 @@ TEST_F(MakesGeneratorTest, NoReadableMasterKeyChangesNothing)
         file().NewFile(":memory:");
     }
 }
+
+// Under the Vitess rules (steps of 2, master pins of at least 4) a chamber's master key cut in the
+// middle of the range leaves it few other cuts: four masters of sixteen keys code under a master
+// key at the ends of the range, not under every drawn one.
+TEST_F(MakesGeneratorTest, VitessCodesFourMastersOfSixteenUnderARoomyMasterKey)
+{
+    auto& t = UsePreset("Abus_Vitess");
+    t.ApplySetting("MasterKey", "51ZZZ0");
+    ASSERT_EQ(t.MasterKey, "51ZZZ0");
+    BuildSimpleSystem(4, 16);
+    t.Generate();
+    ExpectSound(t, 99, 4, 16);
+}
