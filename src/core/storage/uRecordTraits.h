@@ -85,6 +85,8 @@ struct TRecordKind
     std::string R::*number;
     const char* orderColumn;
     int32_t R::*order;
+    // The column of the release that last froze the record (0: never released).
+    const char* versionColumn;
     // The columns written after the id, in the order of the statements.
     std::vector<TRecordColumn<R>> columns;
     // Phrases of the number checks, and the message of an insert that stored nothing.

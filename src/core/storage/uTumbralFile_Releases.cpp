@@ -7,6 +7,7 @@
 #include "core/jobs/uJobFormat.h"
 #include "core/storage/uFrozen.h"
 #include "core/storage/uMinSqlite3.h"
+#include "core/storage/uRecordTraits.h"
 #include "core/storage/uTumbralFile.h"
 
 #include <algorithm>
@@ -201,6 +202,35 @@ void DiffRecords(const std::map<int64_t, TState>& from,
         return a.Number < b.Number;
     });
     out.insert(out.end(), changes.begin(), changes.end());
+}
+
+// The records a release froze (its deletion markers left out), in display order: the release
+// table ("rel_keys") has the record table's columns and was_deleted.
+template <class Traits>
+std::vector<typename Traits::TRecord> ReadReleaseRecords(TMinDatabase& db, int32_t release)
+{
+    const auto& kind = Traits::Kind();
+    const std::string table = std::string("rel_") + kind.table;
+    const std::string where =
+        std::string(" where was_deleted = 0 and ") + kind.versionColumn + " = ?";
+    std::vector<typename Traits::TRecord> records;
+    records.reserve(
+        static_cast<size_t>(Scalar(db, "select count(*) from " + table + where, {release})));
+    auto q = db.CreateQuery();
+    q->SetSQL("select " + std::string(kind.idColumn) + ", " + RecordColumnNames(kind.columns)
+              + " from " + table + where + " order by " + kind.orderColumn);
+    q->Prepare();
+    q->GetParam(0).SetAsInteger(release);
+    q->Open();
+    while (q->Next()) {
+        typename Traits::TRecord r;
+        r.*kind.id = q->GetField(0).AsInteger();
+        for (size_t i = 0; i < kind.columns.size(); ++i)
+            ReadRecordColumn(q->GetField(static_cast<int>(i + 1)), kind.columns[i], r);
+        records.push_back(std::move(r));
+    }
+    q->Close();
+    return records;
 }
 
 } // namespace
@@ -593,62 +623,13 @@ void TTumbralFile::SetReleaseNotes(int32_t release, const std::string& notes)
 AKeys TTumbralFile::ReadReleaseKeys(int32_t release)
 {
     CheckOpen();
-    AKeys keys;
-    keys.reserve(static_cast<size_t>(
-        Scalar(*m_database,
-               "select count(*) from rel_keys where was_deleted = 0 and key_version = ?",
-               {release})));
-    auto q = m_database->CreateQuery();
-    q->SetSQL("select key_id, key_number, key_description, key_profile, key_cuts, key_order,"
-              " key_version from rel_keys where was_deleted = 0 and key_version = ?"
-              " order by key_order");
-    q->Prepare();
-    q->GetParam(0).SetAsInteger(release);
-    q->Open();
-    while (q->Next()) {
-        RKey k;
-        k.key_id = q->GetField(0).AsInteger();
-        k.key_number = q->GetField(1).AsUTF8String();
-        k.key_description = q->GetField(2).AsUTF8String();
-        k.key_profile = q->GetField(3).AsUTF8String();
-        k.key_cuts = q->GetField(4).AsUTF8String();
-        k.key_order = static_cast<int32_t>(q->GetField(5).AsInteger());
-        k.key_version = q->GetField(6).AsInteger();
-        keys.push_back(std::move(k));
-    }
-    q->Close();
-    return keys;
+    return ReadReleaseRecords<TKeyTraits>(*m_database, release);
 }
 
 ALocks TTumbralFile::ReadReleaseLocks(int32_t release)
 {
     CheckOpen();
-    ALocks locks;
-    locks.reserve(static_cast<size_t>(
-        Scalar(*m_database,
-               "select count(*) from rel_locks where was_deleted = 0 and lock_version = ?",
-               {release})));
-    auto q = m_database->CreateQuery();
-    q->SetSQL("select lock_id, lock_number, lock_description, lock_profile, lock_pinning,"
-              " lock_order, lock_version, hardware_id from rel_locks"
-              " where was_deleted = 0 and lock_version = ? order by lock_order");
-    q->Prepare();
-    q->GetParam(0).SetAsInteger(release);
-    q->Open();
-    while (q->Next()) {
-        RLock l;
-        l.lock_id = q->GetField(0).AsInteger();
-        l.lock_number = q->GetField(1).AsUTF8String();
-        l.lock_description = q->GetField(2).AsUTF8String();
-        l.lock_profile = q->GetField(3).AsUTF8String();
-        l.lock_pinning = q->GetField(4).AsUTF8String();
-        l.lock_order = static_cast<int32_t>(q->GetField(5).AsInteger());
-        l.lock_version = q->GetField(6).AsInteger();
-        l.hardware_id = q->GetField(7).AsInteger();
-        locks.push_back(std::move(l));
-    }
-    q->Close();
-    return locks;
+    return ReadReleaseRecords<TLockTraits>(*m_database, release);
 }
 
 std::vector<RReleaseChange> TTumbralFile::ReleaseDiff(int32_t from, int32_t to)
