@@ -450,8 +450,10 @@ void TpgRecords::ImportClicked()
 {
     if (!Project().IsOpen())
         return;
-    if (RunCsvImport(this, m_names.Locks))
-        RefreshPage();
+    // Relisted whatever the window did: an import that failed inside its writes has read the
+    // tables again.
+    RunCsvImport(this, m_names.Locks);
+    RefreshPage();
 }
 
 void TpgRecords::DeleteClicked()
