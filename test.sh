@@ -7,7 +7,9 @@ extra=()
 if [ "${CI:-}" = "true" ]; then
   extra+=(-DTUMBRAL_WERROR=ON)
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" >/dev/null
+# The benchmarks are built too (not run: ./bench.sh runs them), so they keep compiling.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTUMBRAL_BUILD_BENCH=ON "${extra[@]}" \
+  >/dev/null
 cmake --build build -j"$(nproc)"
 cd build
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)"

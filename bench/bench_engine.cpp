@@ -3,10 +3,10 @@
 // change keys per lock). Other programs may share the machine, so the figures to read are the
 // CPU times (the "CPU" column and the *_cpu_s counters).
 #include "core/common/uClock.h"
-#include "core/engine/uRegistration.h"
 #include "core/engine/uSystemType_GenericInline.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
+#include "support/uBenchSupport.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -18,38 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-void Setup()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::string home = (std::filesystem::temp_directory_path() / "tumbral-bench-home").string();
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    RegisterBuiltIns();
-    TGlobal::Create();
-}
-
-double CpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// Resident memory of the process now, in bytes.
-double ResidentBytes()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
 
 // A record number: the prefix, then the numbers joined by "-".
 std::string Number(const char* prefix, int a, int b = -1)
@@ -65,7 +33,7 @@ std::string Number(const char* prefix, int a, int b = -1)
 
 TSystemType_GenericInline& NewSystem(int masters, int changeKeys, int pins, int keysPerLock = 1)
 {
-    Setup();
+    EnsureBenchHome();
     GlobalClock().Seed(7);
     TTumbralFile& f = Global().ProjectFile();
     f.NewFile(":memory:");

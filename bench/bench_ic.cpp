@@ -6,11 +6,11 @@
 #include "core/engine/ic/uSystemType_GenericIC.h"
 #include "core/engine/uNumbering.h"
 #include "core/engine/uPresets.h"
-#include "core/engine/uRegistration.h"
 #include "core/engine/uSettingsText.h"
 #include "core/engine/uWizards.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
+#include "support/uBenchSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,19 +19,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-void Setup()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    std::string home = (std::filesystem::temp_directory_path() / "tumbral-bench-home").string();
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    RegisterBuiltIns();
-    TGlobal::Create();
-}
 
 int64_t ICPreset()
 {
@@ -45,7 +32,7 @@ int64_t ICPreset()
 // of the generic in-line type with the same in-line settings.
 TSystemType_GenericInline& NewSystem(bool ic, int masters, int changeKeys)
 {
-    Setup();
+    EnsureBenchHome();
     GlobalClock().Seed(7);
     TTumbralFile& f = Global().ProjectFile();
     f.NewFile(":memory:");

@@ -1,12 +1,12 @@
 // Jobs on a project of 10,000 released keys: a new job with one copy of every key, loading that
 // job, raising one of its lines from 0 to 1,000 copies, and writing its CSV.
-#include "core/engine/uRegistration.h"
 #include "core/io/uDataReaderWriter.h"
 #include "core/jobs/uJobExport.h"
 #include "core/jobs/uTumbralJob.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uMinSqlite3.h"
 #include "core/storage/uTumbralFile.h"
+#include "support/uBenchSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +24,6 @@ constexpr int kRaised = 1000;
 std::string g_project; // the released keys, no job
 std::string g_withJob; // the same with job 1 holding one copy of every key but the last
 std::string g_home;
-
-std::string Numbered(int i)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "K%05d", i);
-    return buf;
-}
 
 void Exec(TTumbralFile& f, const std::string& sql)
 {
@@ -53,7 +46,7 @@ void BuildFixtures()
     q->Prepare();
     for (int i = 0; i < kKeys; ++i) {
         q->GetParam(0).SetAsInteger(i + 1);
-        q->GetParam(1).SetAsUTF8String(Numbered(i));
+        q->GetParam(1).SetAsUTF8String(Numbered("K", i));
         q->GetParam(2).SetAsUTF8String("Door " + std::to_string(i));
         q->GetParam(3).SetAsString("123456");
         q->GetParam(4).SetAsInteger(i);
@@ -148,33 +141,10 @@ BENCHMARK(BM_JobCsv)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // The global database and the fixtures live in a scratch home, never in the user's.
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tumbral-bench-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        return 1;
-    g_home = buf.data();
-    setenv("HOME", g_home.c_str(), 1);
-    g_project = g_home + "/released.tmb";
-    g_withJob = g_home + "/job.tmb";
-    int rc = 0;
-    RegisterBuiltIns();
-    TGlobal::Create();
-    try {
+    return RunBenchmarks(argc, argv, [](const std::string& home) {
+        g_home = home;
+        g_project = g_home + "/released.tmb";
+        g_withJob = g_home + "/job.tmb";
         BuildFixtures();
-        benchmark::RunSpecifiedBenchmarks();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        rc = 1;
-    }
-    TGlobal::Destroy();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(g_home, ec);
-    return rc;
+    });
 }

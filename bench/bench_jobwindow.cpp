@@ -1,11 +1,10 @@
 // The job window opening a large job: 10,000 key lines and 10,000 lock lines (one copy each),
 // loaded, filled (grids, pictures, instances, hardware totals) and shown. Runs offscreen.
-#include "core/engine/uRegistration.h"
 #include "core/jobs/uTumbralJob.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uMinSqlite3.h"
 #include "core/storage/uTumbralFile.h"
-#include "ui/common/uQtPlatform.h"
+#include "support/uBenchSupportUi.h"
 #include "ui/jobs/ufrmJob.h"
 
 #include <QApplication>
@@ -76,36 +75,5 @@ BENCHMARK(BM_JobWindowOpen)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tumbral-bench-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        return 1;
-    const std::string home = buf.data();
-    setenv("HOME", home.c_str(), 1);
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        RegisterBuiltIns();
-        TGlobal::Create();
-        InstallQtPlatform();
-        try {
-            benchmark::RunSpecifiedBenchmarks();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            rc = 1;
-        }
-        File().Close();
-        TGlobal::Destroy();
-    }
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(home, ec);
-    return rc;
+    return RunUiBenchmarks(argc, argv);
 }

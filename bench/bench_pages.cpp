@@ -2,10 +2,9 @@
 // after an insert), searching (a text many keys contain, one key's number, a description word),
 // and repainting the grid at its top and in the middle, for 1,000 and 10,000 keys: the repaint
 // must not grow with the number of keys. Runs offscreen.
-#include "core/engine/uRegistration.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
-#include "ui/common/uQtPlatform.h"
+#include "support/uBenchSupportUi.h"
 #include "ui/workspace/uKeysGrid.h"
 #include "ui/workspace/ufrmProject.h"
 #include "ui/workspace/upgKeys.h"
@@ -135,38 +134,5 @@ BENCHMARK(BM_KeysPageRepaintMiddle)->Arg(1000)->Arg(10000)->Unit(benchmark::kMil
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // No display needed; the global database lives in a scratch home, never in the user's.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tumbral-bench-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        return 1;
-    const std::string home = buf.data();
-    setenv("HOME", home.c_str(), 1);
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        RegisterBuiltIns();
-        TGlobal::Create();
-        InstallQtPlatform();
-        try {
-            benchmark::RunSpecifiedBenchmarks();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            rc = 1;
-        }
-        g_window.reset();
-        File().Close();
-        TGlobal::Destroy();
-    }
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(home, ec);
-    return rc;
+    return RunUiBenchmarks(argc, argv, {}, [] { g_window.reset(); });
 }

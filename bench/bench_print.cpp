@@ -1,11 +1,11 @@
 // The printed report of a coded system of 1,000 keys and 1,000 locks to a PDF at 1200 dpi:
 // title page, keys, locks and hardware totals together, and the keying matrix on its own.
 // Runs offscreen; the pages are counted.
-#include "core/engine/uRegistration.h"
 #include "core/engine/uSystemType.h"
 #include "core/reports/uPrintReport.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
+#include "support/uBenchSupportUi.h"
 #include "ui/reports/uQtPrintDevice.h"
 
 #include <QApplication>
@@ -127,41 +127,5 @@ BENCHMARK(BM_PrintKeyingMatrix)->Arg(1000)->Unit(benchmark::kSecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // No display needed; the global database and the PDF live in a scratch home.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tumbral-bench-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        return 1;
-    g_dir = buf.data();
-    setenv("HOME", g_dir.c_str(), 1);
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        RegisterBuiltIns();
-        TGlobal::Create();
-        try {
-            benchmark::RunSpecifiedBenchmarks();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            rc = 1;
-        }
-        File().Close();
-        TGlobal::Destroy();
-    }
-    benchmark::Shutdown();
-    // TUMBRAL_BENCH_KEEP=1 keeps the last PDF to look at.
-    if (!std::getenv("TUMBRAL_BENCH_KEEP")) {
-        std::error_code ec;
-        fs::remove_all(g_dir, ec);
-    } else {
-        std::fprintf(stderr, "PDF kept in %s\n", g_dir.c_str());
-    }
-    return rc;
+    return RunUiBenchmarks(argc, argv, [](const std::string& home) { g_dir = home; });
 }

@@ -2,12 +2,12 @@
 // cells holding 200,000 marks (written by the bench itself), and the workbook export of the
 // project that import makes. The import reports the filled cells it kept and the peak memory of
 // the process, which follows the marks, not the area of the matrix.
-#include "core/engine/uRegistration.h"
 #include "core/io/uSheetExport.h"
 #include "core/io/uSheetImport.h"
 #include "core/io/uWorkbook.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
+#include "support/uBenchSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -109,18 +109,9 @@ BENCHMARK(BM_ExportWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {
-    char tmpl[] = "/tmp/tumbral-bench-sheets-XXXXXX";
-    if (!mkdtemp(tmpl))
-        return 1;
-    g_dir = tmpl;
-    g_book = g_dir + "/matrix.xlsx";
-    setenv("HOME", g_dir.c_str(), 1);
-    RegisterBuiltIns();
-    TGlobal::Create();
-    WriteMatrix();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    TGlobal::Destroy();
-    std::filesystem::remove_all(g_dir);
-    return 0;
+    return RunBenchmarks(argc, argv, [](const std::string& home) {
+        g_dir = home;
+        g_book = g_dir + "/matrix.xlsx";
+        WriteMatrix();
+    });
 }

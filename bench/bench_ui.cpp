@@ -2,11 +2,10 @@
 // opened by its own key, its group's master and the top key): a full repaint of the viewport, a
 // scroll step, a repaint at the middle, and for comparison the system type asked for every
 // visible cell without the grid's cache. Runs offscreen.
-#include "core/engine/uRegistration.h"
 #include "core/engine/uSystemType.h"
 #include "core/shell/uGlobal.h"
 #include "core/storage/uTumbralFile.h"
-#include "ui/common/uQtPlatform.h"
+#include "support/uBenchSupportUi.h"
 #include "ui/workspace/uKeyMatrix.h"
 #include "ui/workspace/ufrmProject.h"
 #include "ui/workspace/upgKeyMatrix.h"
@@ -135,39 +134,6 @@ BENCHMARK(BM_KeyOpensLockPerVisibleCellUncached)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // No display needed; the global database lives in a scratch home, never in the user's.
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    namespace fs = std::filesystem;
-    std::string tmpl = (fs::temp_directory_path() / "tumbral-bench-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data()))
-        return 1;
-    const std::string home = buf.data();
-    setenv("HOME", home.c_str(), 1);
-    int rc = 0;
-    {
-        QApplication app(argc, argv);
-        RegisterBuiltIns();
-        TGlobal::Create();
-        InstallQtPlatform();
-        try {
-            BuildFixture();
-            benchmark::RunSpecifiedBenchmarks();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            rc = 1;
-        }
-        g_window.reset();
-        File().Close();
-        TGlobal::Destroy();
-    }
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(home, ec);
-    return rc;
+    return RunUiBenchmarks(
+        argc, argv, [](const std::string&) { BuildFixture(); }, [] { g_window.reset(); });
 }

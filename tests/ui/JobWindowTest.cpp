@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 #include "core/common/uClock.h"
 #include "core/common/uPrompts.h"
+#include "core/engine/uSystemType.h"
 #include "core/jobs/uJobFormat.h"
 #include "core/jobs/uTumbralJob.h"
 #include "core/shell/uGlobal.h"
@@ -23,6 +24,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -195,6 +197,54 @@ TEST_F(JobWindowTest, QuantityTypedOnceStampingClearedJobClosed)
     QApplication::processEvents();
     ASSERT_GE(again.grdHardware->rowCount(), 1);
     EXPECT_EQ(again.grdHardware->item(0, 0)->text(), "12");
+}
+
+TEST_F(JobWindowTest, Screenshot)
+{
+    const char* dir = std::getenv("TUMBRAL_SCREENSHOT_DIR");
+    if (!dir)
+        GTEST_SKIP() << "set TUMBRAL_SCREENSHOT_DIR to write the pictures";
+    TTumbralFile& f = File();
+    f.NewFile(":memory:");
+    f.SetInfo("SystemNumber", "12-A");
+    f.SetInfo("SystemName", "Harbour offices");
+    f.InsertKeys(-1, {"GMK", "MK1", "K101", "K102"});
+    f.InsertLocks(-1, {"Front door", "Office 1", "Office 2"});
+    const auto link = [&](const char* key, const char* lock) {
+        f.SetKeyLock(f.FindKeyByNumber(key)->key_id, f.FindLockByNumber(lock)->lock_id, true);
+    };
+    for (const char* lock : {"Front door", "Office 1", "Office 2"})
+        link("GMK", lock);
+    link("MK1", "Office 1");
+    link("MK1", "Office 2");
+    link("K101", "Office 1");
+    link("K102", "Office 2");
+    f.GetSystemType()->Generate();
+    f.AddHardware("EC-30/30", "Euro cylinder 30/30");
+    f.CreateRelease("First hand-over");
+
+    TTumbralJob model(f);
+    model.CreateNew("Harbour offices, first keys");
+    const int64_t id = model.JobId;
+    f.SetKeyQuantity(id, KeyId("GMK"), 2);
+    f.SetKeyQuantity(id, KeyId("K101"), 3);
+    f.SetLockQuantity(id, f.FindLockByNumber("Office 1")->lock_id, 1);
+
+    TfrmJob form;
+    form.resize(900, 600);
+    form.Load(id);
+    form.show();
+    QApplication::processEvents();
+    form.grab().save(QString(dir) + "/job-details.png");
+    form.ShowPage(TfrmJob::pgKeys);
+    form.grdKeys->setCurrentIndex(form.grdKeys->model()->index(0, 0));
+    QApplication::processEvents();
+    form.grab().save(QString(dir) + "/job-keys.png");
+    form.ShowPage(TfrmJob::pgLocks);
+    form.grdLocks->setCurrentIndex(form.grdLocks->model()->index(0, 0));
+    QApplication::processEvents();
+    form.grab().save(QString(dir) + "/job-locks.png");
+    form.btnClose->click();
 }
 
 } // namespace

@@ -12,9 +12,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -119,6 +122,34 @@ TEST_F(PrintWindowTest, OkPrintsToThePdfAndNothingChosenPrintsNothing)
     ASSERT_EQ(RunCommand("pdftotext '" + dir + "/keys.pdf' -", &out), 0);
     EXPECT_NE(out.find("K2"), std::string::npos) << out;
     EXPECT_EQ(out.find("K3"), std::string::npos) << out;
+}
+
+TEST_F(PrintWindowTest, PreviewShowsTheSameReportAndLeavesTheWindowOpen)
+{
+    TfrmPrint form(&printer);
+    form.UseProject();
+    form.show();
+    form.cbxPrintLocks->setChecked(false);
+    int pages = -1;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = form.findChild<QPrintPreviewDialog*>("_dlgPreview");
+        if (!dialog)
+            return;
+        seen = true;
+        auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+        if (widget) {
+            widget->updatePreview();
+            pages = widget->pageCount();
+        }
+        dialog->reject();
+    });
+    QTest::mouseClick(form.btnPreview, Qt::LeftButton);
+    EXPECT_TRUE(seen);
+    // Title page and one page of keys.
+    EXPECT_EQ(pages, 2);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
 }
 
 } // namespace

@@ -311,6 +311,10 @@ void TPrintReport::PrintTitlePage()
     AddValueRow(grid,
                 Translate("Print.TopMasterKeyCode"),
                 m_type ? m_type->DisplayOrder(m_type->MasterKey) : std::string());
+    if (m_type && m_type->HasControlKey())
+        AddValueRow(grid,
+                    Translate("lblICControlCode.Caption") + ":",
+                    m_type->DisplayOrder(m_type->GetControlKey()));
     const std::string blank = m_file.GetInfo("BlankPartCode");
     if (!blank.empty()) {
         const std::string description = m_file.GetInfo("BlankDescription");

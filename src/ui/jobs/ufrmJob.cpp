@@ -389,6 +389,13 @@ void TfrmJob::ArrangeControls()
         grid->setColumnWidth(1, 8 * h);
         grid->setColumnWidth(2, 3 * h);
         grid->setColumnWidth(3, 3 * h);
+        // A translated heading longer than its column widens it rather than being cut.
+        const QFontMetrics header(grid->horizontalHeader()->font());
+        for (int c = 0; c < 4; ++c) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            grid->setColumnWidth(
+                c, std::max(grid->columnWidth(c), header.horizontalAdvance(title) + 2 * zero));
+        }
     }
     // The first line's cuts decide the width of the cuts column.
     if (!m_job->KeysByOrder().empty()) {

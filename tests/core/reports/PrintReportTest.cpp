@@ -72,6 +72,30 @@ TEST_F(PrintReportTest, DocumentTitleAndHeaderNameTheSystem)
     }
 }
 
+TEST_F(PrintReportTest, TitlePageShowsTheControlCodeOnlyForInterchangeableCores)
+{
+    const std::string caption = Translate("lblICControlCode.Caption") + ":";
+    {
+        TPrintReport report(file(), device);
+        report.UseProject();
+        report.Print();
+        EXPECT_FALSE(Has(device.PageTexts(0), caption));
+    }
+    file().SelectSystemType("Inline_GenericIC");
+    TSystemType* ic = file().GetSystemType();
+    ASSERT_TRUE(ic->HasControlKey());
+    TRecordingPrintDevice printer;
+    TPrintReport report(file(), printer);
+    report.UseProject();
+    report.Print();
+    const auto texts = printer.PageTexts(0);
+    const auto at = std::find(texts.begin(), texts.end(), caption);
+    ASSERT_NE(at, texts.end());
+    ASSERT_NE(at + 1, texts.end());
+    EXPECT_EQ(at[1], ic->DisplayOrder(ic->GetControlKey()));
+    EXPECT_FALSE(at[1].empty());
+}
+
 TEST_F(PrintReportTest, NothingChosenOrOnlyEmptySectionsBeginsNoDocument)
 {
     TPrintReport report(file(), device);
