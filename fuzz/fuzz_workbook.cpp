@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (bytes.rfind(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), 0) == 0) {
             const std::string path = FuzzDir() + "/input.xls";
             std::ofstream(path, std::ios::binary) << bytes;
-            book = ReadWorkbookXls(path);
+            book = ReadWorkbookXlsIsolated(path);
         } else {
             book = ReadWorkbookPackage(bytes);
         }

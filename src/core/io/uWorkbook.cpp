@@ -75,7 +75,7 @@ std::unique_ptr<TWorkbook> ReadWorkbook(const std::string& path)
         in.read(head, sizeof head);
         const std::string magic(head, static_cast<size_t>(in.gcount()));
         if (StartsWith(magic, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-            return ReadWorkbookXls(path);
+            return ReadWorkbookXlsIsolated(path);
         if (!StartsWith(magic, "PK", 2))
             throw std::runtime_error("not a workbook file");
         in.seekg(0);

@@ -79,8 +79,11 @@ std::unique_ptr<TWorkbook> ReadWorkbook(const std::string& path);
 // The same over the bytes of a file, for the readers of packages (xlsx, ods); a plain
 // std::runtime_error tells what failed. The fuzz targets feed it directly.
 std::unique_ptr<TWorkbook> ReadWorkbookPackage(const std::string& bytes);
-// The xls reader over a file.
+// The xls reader over a file, in this process.
 std::unique_ptr<TWorkbook> ReadWorkbookXls(const std::string& path);
+// The same in a process of its own: FreeXL has been seen writing outside its buffers on damaged
+// files, so a hostile xls may at worst end that process, and its answer is checked again here.
+std::unique_ptr<TWorkbook> ReadWorkbookXlsIsolated(const std::string& path);
 
 // "A1" references: column letters and the row from 1. ParseCellRef accepts lower case and
 // surrounding blanks and returns false for anything else (also past the sheet limits).

@@ -181,6 +181,21 @@ TEST(WorkbookReader, RefusesDamagedAndHostileFiles)
     }
 }
 
+TEST(WorkbookReader, XlsThatOverrunsTheLibraryLeavesThisProcessAlone)
+{
+    // FreeXL writes outside its buffers on this file; it is read in a process of its own.
+    const std::string path = std::string(TUMBRAL_FIXTURES) + "/workbook/broken/freexl-overrun.xls";
+    try {
+        ReadWorkbook(path);
+    } catch (const TTumbralException& e) {
+        EXPECT_EQ(e.Code(), "ERROR_FailedToOpen");
+    }
+    auto book = ReadWorkbook(std::string(TUMBRAL_FIXTURES) + "/workbook/good/matrix.xls");
+    ASSERT_EQ(book->Sheets.size(), 1u);
+    EXPECT_EQ(book->Sheets[0].Find(2, 0)->Text, "L1");
+    EXPECT_EQ(book->Sheets[0].Find(4, 6)->Text, "X");
+}
+
 TEST(WorkbookReader, CellReferencesAndNumbers)
 {
     struct TRef
