@@ -145,11 +145,13 @@ int main(int argc, char** argv)
                 auto& slot = phrases[pc][it->second];
                 std::string text = Unescape(line.substr(eq + 1));
                 // Components of the same name share their caption, so a code may be given in
-                // more than one file; the first text stays, and a different one is reported.
+                // more than one file, but only with the same text: a different one would rename
+                // every other component of that name.
                 if (!slot.empty()) {
                     if (slot != text)
-                        std::cerr << argv[i] << ":" << lineNo << ": warning: " << pc
-                                  << " already has the text \"" << slot << "\"\n";
+                        throw std::runtime_error(std::string(argv[i]) + ":"
+                                                 + std::to_string(lineNo) + ": " + pc
+                                                 + " already has the text \"" + slot + "\"");
                     continue;
                 }
                 slot = text;

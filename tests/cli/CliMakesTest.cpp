@@ -44,7 +44,13 @@ TEST(MakesCli, EveryFamilyCodesWithoutPhantoms)
         TRun r = Cli("wizard " + file + "--preset " + std::to_string(PresetOf(id)) + " simple 2 4");
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(Cli("type " + file).out, std::string(id) + "\n");
+        // A drawn master key may leave too few codes for this family (a cut in the middle of
+        // the range with wide steps); another draw then codes.
         r = Cli("code " + file);
+        for (int draw = 0; r.code != 0 && draw < 20; ++draw) {
+            ASSERT_EQ(Cli("master-key " + file + "--random").code, 0);
+            r = Cli("code " + file);
+        }
         ASSERT_EQ(r.code, 0) << r.err;
         r = Cli("check " + file);
         EXPECT_EQ(r.code, 0) << r.out << r.err;

@@ -344,7 +344,7 @@ void ImportSheet(const TWorksheet& sheet, const RSheetImport& options, TTumbralF
 {
     RPreset preset;
     if (options.PresetId == 0 || !Global().GetPreset(options.PresetId, preset))
-        throw TTumbralException("Unknown Preset ID");
+        throw TTumbralException("Unknown Preset ID", {std::to_string(options.PresetId)});
     if (!SheetMatrixUsable(options.Matrix) || options.Matrix.LastRow >= RWorkbookLimits::kMaxRows
         || options.Matrix.LastCol >= RWorkbookLimits::kMaxCols)
         throw TTumbralException("Error_SheetMatrixUnusable");
@@ -355,7 +355,7 @@ void ImportSheet(const TWorksheet& sheet, const RSheetImport& options, TTumbralF
         file.SelectSystemType(preset.Identifier);
         TSystemType* type = file.GetSystemType();
         if (!type)
-            throw TTumbralException("Unknown Preset ID");
+            throw TTumbralException("Unknown Preset ID", {std::to_string(options.PresetId)});
         type->ApplyPreset(options.PresetId);
         type->EnsureValidMasterKey();
         file.FlushPendingSaves();

@@ -262,7 +262,11 @@ bool TSystemType_MCH_Matrix::DrawKey(TCanvas& canvas, const RKey* key, TRect& re
     const double slope = (unit - notch) / (std::max(1, MaxAdjDiff) * dy);
     const double x0 = rect.left;
     const double y0 = rect.top;
-    const double xs = x0 + unit;
+    canvas.SetFont({}, static_cast<int>(h), false, kClBlack);
+    PSnake snake = SnakeOfCuts(cuts);
+    const std::string code = snake ? snake->code : "!!";
+    // The dimples start after the snake's code, however wide its letters are.
+    const double xs = x0 + std::max(unit, canvas.TextWidth(code) + w);
     const double xe = xs + kDimples * unit;
     const double xt = xe + unit;
     const double yb = y0 + h;
@@ -279,8 +283,7 @@ bool TSystemType_MCH_Matrix::DrawKey(TCanvas& canvas, const RKey* key, TRect& re
     canvas.Polygon(
         {pt(x0, yb + 1), pt(xe, yb + 1), pt(xt, ybot), pt(xe + unit / 2, yend), pt(x0, yend)});
     canvas.SetFont({}, static_cast<int>(h), false, kClBlack);
-    PSnake snake = SnakeOfCuts(cuts);
-    canvas.TextOut(static_cast<int>(x0), static_cast<int>(y0), snake ? snake->code : "!!");
+    canvas.TextOut(static_cast<int>(x0), static_cast<int>(y0), code);
     for (int i = 0; i < kDimples; ++i) {
         double cx = xs + i * unit + unit / 2;
         double cy = yb + cuts[static_cast<size_t>(i)] * dy;

@@ -4,6 +4,7 @@
 #include "core/engine/composite/uSystemType_Composite.h"
 #include "ui/common/uLayoutAdapter.h"
 #include "ui/common/uQtPlatform.h"
+#include "ui/common/uTranslateWidgets.h"
 #include "ui/engine/uSettingsPanel_Composite.h"
 
 #include <QEvent>
@@ -33,6 +34,8 @@ public:
 
     void ArrangeControls() override
     {
+        // The label keeps the in-line panel's name; its caption is the side pins' own.
+        m_lblNumberPins->setText(Tr("TAxis_SidePin.NumberPins"));
         TQtLayout grid;
         grid.AddRow({m_lblNumberPins, m_lblValue});
         SetBorderSpacingAround(m_lblNumberPins, 5);

@@ -44,8 +44,9 @@ TEST_F(InlineMakesTest, MotturaKeyTexts)
     };
     for (const TCase& c : cases) {
         EXPECT_EQ(t.StringToCuts(c.text), c.cuts) << c.text;
-        if (!c.cuts.empty())
+        if (!c.cuts.empty()) {
             EXPECT_EQ(t.CutsToString(c.cuts), c.text);
+        }
     }
 }
 

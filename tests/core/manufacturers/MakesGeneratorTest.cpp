@@ -1,4 +1,6 @@
 #include "EngineFixture.h"
+#include "core/common/uClock.h"
+#include "core/common/uTumbralException.h"
 #include "core/manufacturers/uSystemType_InlineMakes.h"
 #include "core/manufacturers/uSystemType_MCH_Condor.h"
 
@@ -10,6 +12,16 @@ namespace {
 class MakesGeneratorTest : public EngineTest
 {
 protected:
+    // The drawn master keys decide whether a family codes at a size; every test draws the same
+    // ones, whichever tests ran before it.
+    void SetUp() override
+    {
+        GlobalClock().Seed(kSeed);
+        EngineTest::SetUp();
+    }
+
+    static constexpr uint64_t kSeed = 1;
+
     TSystemType_GenericInline& UsePreset(const std::string& identifier)
     {
         file().SelectSystemType(identifier);
@@ -19,6 +31,22 @@ protected:
         t.ApplyPreset(presets.front().Id);
         EXPECT_TRUE(t.EnsureValidMasterKey() || t.EnsureValidMasterKey());
         return t;
+    }
+
+    // Codes the system; a drawn master key that leaves too few codes for the size is drawn
+    // again (a cut in the middle of the range with wide steps leaves only a few).
+    static void Code(TSystemType_GenericInline& t)
+    {
+        for (int draw = 0;; ++draw) {
+            try {
+                t.Generate();
+                return;
+            } catch (const TTumbralException&) {
+                if (draw == 20)
+                    throw;
+                ASSERT_TRUE(t.RandomizeMasterKey());
+            }
+        }
     }
 
     // Every key against every lock, by the type's own opening rule.
@@ -70,7 +98,7 @@ TEST_F(MakesGeneratorTest, MatrixCodesWithSnakesOfTheUsableList)
 {
     auto& t = dynamic_cast<TSystemType_MCH_Matrix&>(UsePreset("MCH_Matrix"));
     BuildSimpleSystem(4, 16);
-    t.Generate();
+    Code(t);
     ExpectSound(t, 10, 4, 16);
     for (PKey k : file().KeysById()) {
         PSnake s = t.SnakeOfCuts(t.StringToCuts(k->key_cuts));
