@@ -149,9 +149,9 @@ int main(int argc, char** argv)
                 // every other component of that name.
                 if (!slot.empty()) {
                     if (slot != text)
-                        throw std::runtime_error(std::string(argv[i]) + ":"
-                                                 + std::to_string(lineNo) + ": " + pc
-                                                 + " already has the text \"" + slot + "\"");
+                        throw std::runtime_error(std::string(argv[i]) + ":" + std::to_string(lineNo)
+                                                 + ": " + pc + " already has the text \"" + slot
+                                                 + "\"");
                     continue;
                 }
                 slot = text;
