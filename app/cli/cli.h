@@ -78,6 +78,9 @@ PLock CliLockByNumber(TTumbralFile& file, const std::string& number);
 void CliCheckOutput(const std::string& project, const std::string& output);
 // Refuses a name that is not a path of a file to write (":memory:", "dir/").
 void CliCheckNewFile(const std::string& path);
+// Saves the project just made in memory as the new file PATH and closes it (also when saving
+// fails), then prints PATH; returns the exit code 0.
+int CliSaveNewProject(TTumbralFile& file, const std::string& path);
 // The whole content of a file; a folder or an unreadable file is an error.
 std::string CliReadFile(const std::string& path);
 

@@ -82,6 +82,19 @@ void CliCheckNewFile(const std::string& path)
         throw TTumbralException("Cli_NotAFileName", {path});
 }
 
+int CliSaveNewProject(TTumbralFile& file, const std::string& path)
+{
+    try {
+        file.SaveAS(path);
+    } catch (...) {
+        file.Close();
+        throw;
+    }
+    file.Close();
+    CliPrint(path);
+    return 0;
+}
+
 std::string CliReadFile(const std::string& path)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

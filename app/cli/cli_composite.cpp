@@ -44,14 +44,11 @@ TCliRun Design(CLI::App& c)
         TTumbralFile& file = Global().ProjectFile();
         try {
             CreateCustomProject(file, rows);
-            file.SaveAS(a->path);
         } catch (...) {
             file.Close();
             throw;
         }
-        file.Close();
-        CliPrint(a->path);
-        return 0;
+        return CliSaveNewProject(file, a->path);
     };
 }
 

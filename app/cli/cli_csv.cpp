@@ -139,15 +139,7 @@ TCliRun ImportBackup(CLI::App& c)
             throw TTumbralException("Cli_FileExists", {a->path});
         TTumbralFile& file = Global().ProjectFile();
         ImportCutwiseBackup(a->backup, file);
-        try {
-            file.SaveAS(a->path);
-        } catch (...) {
-            file.Close();
-            throw;
-        }
-        file.Close();
-        CliPrint(a->path);
-        return 0;
+        return CliSaveNewProject(file, a->path);
     };
 }
 

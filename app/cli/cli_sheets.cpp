@@ -165,15 +165,7 @@ TCliRun ImportSheetCommand(CLI::App& c)
                               + std::to_string(layout.HeaderLineCount(true)) + ")");
         TTumbralFile& file = Global().ProjectFile();
         ImportSheet(sheet, options, file);
-        try {
-            file.SaveAS(a->path);
-        } catch (...) {
-            file.Close();
-            throw;
-        }
-        file.Close();
-        CliPrint(a->path);
-        return 0;
+        return CliSaveNewProject(file, a->path);
     };
 }
 

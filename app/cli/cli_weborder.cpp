@@ -32,15 +32,7 @@ TCliRun ImportOrder(CLI::App& c)
             throw TTumbralException("Cli_FileExists", {a->path});
         ImportWebOrder(a->order);
         TTumbralFile& file = Global().ProjectFile();
-        try {
-            file.SaveAS(a->path);
-        } catch (...) {
-            file.Close();
-            throw;
-        }
-        file.Close();
-        CliPrint(a->path);
-        return 0;
+        return CliSaveNewProject(file, a->path);
     };
 }
 
